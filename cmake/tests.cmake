@@ -1,0 +1,31 @@
+# GoogleTest is built from Debian's sources with whichever toolchain is active.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+file(GLOB_RECURSE ALL_TESTS CONFIGURE_DEPENDS tests/*_test.cpp)
+set(CORE_TESTS ${ALL_TESTS})
+list(FILTER CORE_TESTS EXCLUDE REGEX "_win_test\\.cpp$")
+set(WIN_TESTS ${ALL_TESTS})
+list(FILTER WIN_TESTS INCLUDE REGEX "_win_test\\.cpp$")
+
+if(NOT WIN32)
+  add_executable(core_tests ${CORE_TESTS})
+  target_include_directories(core_tests PRIVATE tests)
+  target_link_libraries(core_tests PRIVATE tesmarind_core GTest::gmock_main)
+  target_compile_definitions(core_tests PRIVATE
+    TESMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TESMARIND_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  tesmarind_strict(core_tests)
+  gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+else()
+  # Windows tests run one process per test under Wine, through the emulator
+  # wrapper; discovery happens when CTest starts, so building needs no Wine.
+  add_executable(win_tests ${WIN_TESTS})
+  target_include_directories(win_tests PRIVATE tests)
+  target_link_libraries(win_tests PRIVATE tesmarind_win GTest::gmock_main)
+  target_compile_definitions(win_tests PRIVATE TESMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  tesmarind_strict(win_tests)
+  gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES TIMEOUT 300)
+endif()

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every package the project needs. Idempotent: quiet and quick when
+# everything is already there; runs `apt-get update` at most once.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+debs=(
+  cmake ninja-build g++ pkg-config
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libssl-dev libsodium-dev zlib1g-dev nlohmann-json3-dev libboost-dev
+  wine wine64 xvfb xauth xdotool imagemagick xcompmgr nsis
+  chromium python3-fonttools python3-brotli python3-pil
+  openssl
+)
+
+missing=()
+for p in "${debs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "bootstrap: installing ${missing[*]}" >&2
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq >/dev/null
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Node.js and npm come with the machine (the archive's nodejs conflicts with them).
+command -v node >/dev/null && command -v npm >/dev/null || { echo 'bootstrap: node and npm are required' >&2; exit 1; }
+
+# npm packages for the browser tests and the font, pinned by package-lock.json.
+if [ -f package.json ]; then
+  if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    echo "bootstrap: installing npm packages" >&2
+    npm ci --silent --no-audit --no-fund >/dev/null
+  fi
+fi

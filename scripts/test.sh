@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs every test tier: native (g++), windows (MinGW under Wine) and, where the
+# project has them, the browser and whole-program tests. The last line is
+# "N passed, N failed" summed over all tiers; the exit code is non-zero on any
+# failure or build error.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+passed=0
+failed=0
+status=0
+summary() { echo "$passed passed, $failed failed"; }
+fail_build() { echo "test.sh: $1" >&2; failed=$((failed + 1)); status=1; }
+
+# Adds CTest's own counts ("NN% tests passed, F tests failed out of T") to the totals.
+count_ctest() {
+  local line t f
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
+  if [ -z "$line" ]; then fail_build "no test results in $1"; return; fi
+  f=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+  t=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  passed=$((passed + t - f))
+  failed=$((failed + f))
+}
+
+scripts/bootstrap.sh || { fail_build "bootstrap failed"; summary; exit 1; }
+
+mkdir -p build/logs
+jobs=$(nproc)
+
+# Native tier. TESMARIND_NATIVE_PRESET=native-asan runs it under the sanitizers.
+native=${TESMARIND_NATIVE_PRESET:-native}
+if cmake --preset "$native" >build/logs/native-configure.log 2>&1 &&
+   cmake --build --preset "$native" -j "$jobs" >build/logs/native-build.log 2>&1; then
+  ctest --preset "$native" -j "$jobs" --output-on-failure >build/logs/native-test.log 2>&1 || status=1
+  grep -E '\*\*\*Failed|Failed|Timeout' build/logs/native-test.log | grep -v '^[0-9]*% tests' | head -40
+  count_ctest build/logs/native-test.log
+else
+  tail -40 build/logs/native-configure.log build/logs/native-build.log
+  fail_build "native build failed"
+fi
+
+# Windows tier, under Wine with the project's own prefix and a private X server.
+export TESMARIND_BUILD="$root/build/windows"
+source scripts/wine-env.sh
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+if cmake --preset windows >build/logs/windows-configure.log 2>&1 &&
+   cmake --build --preset windows -j "$jobs" >build/logs/windows-build.log 2>&1; then
+  source scripts/xvfb.sh
+  scripts/wine-prefix.sh
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+  export TESMARIND_WINE_WARM=1
+  ctest --preset windows --output-on-failure >build/logs/windows-test.log 2>&1 || status=1
+  grep -E '\*\*\*Failed|Failed|Timeout' build/logs/windows-test.log | grep -v '^[0-9]*% tests' | head -40
+  count_ctest build/logs/windows-test.log
+else
+  tail -40 build/logs/windows-configure.log build/logs/windows-build.log
+  fail_build "windows build failed"
+fi
+
+# Browser and whole-program tier (node's test runner), when the project has it.
+if [ -x scripts/e2e.sh ]; then
+  if scripts/e2e.sh >build/logs/e2e.log 2>&1; then :; else status=1; fi
+  tail -30 build/logs/e2e.log | grep -E '^# |not ok' | head -30
+  p=$(grep -E '^# pass [0-9]+' build/logs/e2e.log | tail -1 | awk '{print $3}')
+  f=$(grep -E '^# fail [0-9]+' build/logs/e2e.log | tail -1 | awk '{print $3}')
+  if [ -z "$p" ]; then fail_build "no e2e results"; else passed=$((passed + p)); failed=$((failed + ${f:-0})); fi
+fi
+
+[ "$failed" -gt 0 ] && status=1
+summary
+exit "$status"

@@ -1,0 +1,30 @@
+// The WebView2 runtime's version and the rule that reads it from Edge Update's
+// "pv" value. Pure, thread-safe.
+#pragma once
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tesmarind {
+
+struct RuntimeVersion {
+  std::uint32_t major = 0;
+  std::uint32_t minor = 0;
+  std::uint32_t build = 0;
+  std::uint32_t patch = 0;
+
+  auto operator<=>(const RuntimeVersion&) const = default;
+  // "92.0.902.49"
+  std::string toString() const;
+};
+
+// Below this the runtime cannot host the page.
+inline constexpr RuntimeVersion minimumRuntimeVersion{92, 0, 902, 49};
+
+// One to four dot-separated unsigned 32-bit numbers (an optional "+" each),
+// after trimming Unicode blanks; missing parts are 0; all zeros is refused.
+std::optional<RuntimeVersion> parseRuntimeVersion(std::string_view text);
+
+}  // namespace tesmarind
