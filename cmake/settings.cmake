@@ -35,10 +35,10 @@ file(READ ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/keys/test-secondary.pub key
 string(STRIP "${key1}" key1)
 string(STRIP "${key2}" key2)
 
-set(TESMARIND_RELEASE_BASE_URL "https://releases.tesmarind.test" CACHE STRING "Release base URL")
+set(TESMARIND_RELEASE_BASE_URL "https://releases.tesmarind.test/tesmarind/launcher/releases" CACHE STRING "Release base URL")
 set(TESMARIND_RELEASE_HOST "releases.tesmarind.test" CACHE STRING "The release host")
 set(TESMARIND_DOWNLOAD_DOMAIN "dl.tesmarind.test" CACHE STRING "Download host domain")
-set(TESMARIND_FEED_KEYS "test-primary:${key1},test-secondary:${key2}" CACHE STRING
+set(TESMARIND_FEED_KEYS "testprime:${key1},testalt:${key2}" CACHE STRING
     "Trusted feed keys, name:base64 primary first, comma-separated")
 set(TESMARIND_BOOTSTRAPPER "" CACHE FILEPATH "WebView2 bootstrapper carried in the exe (empty: the test stand-in)")
 set(TESMARIND_UI_OPENER "harness" CACHE STRING "Who opens the page: browser or harness")
