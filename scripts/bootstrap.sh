@@ -11,6 +11,7 @@ debs=(
   libssl-dev libsodium-dev zlib1g-dev nlohmann-json3-dev libboost-dev
   wine wine64 xvfb xauth xdotool imagemagick xcompmgr nsis
   chromium python3-fonttools python3-brotli python3-pil
+  clang libclang-rt-14-dev curl iproute2 psmisc procps
   openssl
 )
 

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The browser and whole-program tier: node's test runner over tests/e2e/**/*.test.mjs,
+# TAP output (test.sh reads its "# pass" and "# fail" lines).
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+mapfile -t files < <(find tests/e2e -name '*.test.mjs' 2>/dev/null | sort)
+if [ ${#files[@]} -eq 0 ]; then
+  echo "# pass 0"; echo "# fail 0"; exit 0
+fi
+export TESMARIND_ROOT="$root"
+mkdir -p build/artifacts
+exec node --test --test-concurrency=1 --test-reporter=tap "${files[@]}"
