@@ -9,5 +9,7 @@ if [ ${#files[@]} -eq 0 ]; then
   echo "# pass 0"; echo "# fail 0"; exit 0
 fi
 export TESMARIND_ROOT="$root"
+# The page's font and artwork are generated, not committed.
+tools/page_assets/make_page_assets.sh || { echo "# pass 0"; echo "# fail 1"; exit 1; }
 mkdir -p build/artifacts
 exec node --test --test-concurrency=1 --test-reporter=tap "${files[@]}"
