@@ -23,7 +23,7 @@ else()
   # wrapper; discovery happens when CTest starts, so building needs no Wine.
   add_executable(win_tests ${WIN_TESTS})
   target_include_directories(win_tests PRIVATE tests)
-  target_link_libraries(win_tests PRIVATE tesmarind_win GTest::gmock_main)
+  target_link_libraries(win_tests PRIVATE tesmarind_win ${TESMARIND_DELAY_DLLS} GTest::gmock_main)
   target_compile_definitions(win_tests PRIVATE TESMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   tesmarind_strict(win_tests)
   gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

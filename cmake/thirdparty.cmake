@@ -10,8 +10,12 @@ if(CMAKE_CROSSCOMPILING)
     endif()
   endforeach()
   target_include_directories(tesmarind_thirdparty SYSTEM INTERFACE ${iso})
-  set(TESMARIND_WIN_LIBS winhttp bcrypt crypt32 advapi32 shell32 shlwapi ole32 oleaut32
-      uuid user32 gdi32 gdiplus ws2_32 mswsock)
+  # System DLLs that are KnownDLLs (always loaded from the system folder) are
+  # imported directly; the others are delay-loaded by the product (delayload.cmake)
+  # and imported directly only by test programs.
+  set(TESMARIND_WIN_LIBS advapi32 shell32 shlwapi ole32 oleaut32 uuid user32 gdi32 gdiplus
+      ws2_32 comdlg32 psapi shcore imm32)
+  set(TESMARIND_DELAY_DLLS winhttp bcrypt crypt32 mswsock dwmapi uxtheme version userenv)
 else()
   find_package(OpenSSL REQUIRED)
   target_link_libraries(tesmarind_thirdparty INTERFACE OpenSSL::Crypto)
