@@ -1,0 +1,18 @@
+// The user's known folders and this process's elevation, read from Windows.
+// Each folder is empty text when Windows cannot provide it. Any thread.
+#pragma once
+#include <string>
+
+namespace tesmarind {
+
+std::string roamingAppDataFolder();   // FOLDERID_RoamingAppData
+std::string userProfileFolder();      // FOLDERID_Profile
+// FOLDERID_UserProgramFiles; where Windows lacks it (Wine), its documented
+// default: the local application-data folder joined with "Programs".
+std::string userProgramFilesFolder();
+std::string windowsFolder();          // FOLDERID_Windows, else "C:\Windows"
+
+// The process token is elevated (TokenElevation); false when it cannot be read.
+bool processIsElevated();
+
+}  // namespace tesmarind
