@@ -12,6 +12,7 @@
 
 #include "common/result.hpp"
 #include "net/fetch_error.hpp"
+#include "net/url.hpp"
 
 namespace tesmarind {
 
@@ -40,6 +41,10 @@ class HttpAccess {
   virtual ~HttpAccess() = default;
   // Network (the client's text) when no response arrives.
   virtual Result<HttpResponse, FetchError> get(std::string_view url) = 0;
+  // The same request for an already parsed URL, so that the host a caller
+  // checked is the host contacted. A real client connects to exactly
+  // url.host; the default suits doubles, which see the normalised text.
+  virtual Result<HttpResponse, FetchError> getParsed(const Url& url) { return get(url.href()); }
 };
 
 }  // namespace tesmarind

@@ -50,7 +50,10 @@ void appendEncoded(std::string& out, char ch, EncodeSet set) {
   out += hex[c & 0xF];
 }
 
-std::uint16_t defaultPort(std::string_view scheme) { return scheme == "https" ? 443 : 80; }
+std::uint16_t defaultPort(std::string_view scheme) {
+  if (scheme == "https" || scheme == "wss") return 443;
+  return scheme == "ftp" ? 21 : 80;
+}
 
 bool singleDot(std::string_view s) { return s == "." || s == "%2e" || s == "%2E"; }
 bool doubleDot(std::string_view s) {
@@ -120,7 +123,9 @@ class Parser {
           if (!eof && (isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.')) {
             buffer += lower(c);
           } else if (!eof && c == ':') {
-            if (buffer != "http" && buffer != "https") return fail(UrlFailure::UnsupportedScheme);
+            // ws, wss and ftp parse like http so that a refusal can name their host.
+            if (buffer != "http" && buffer != "https" && buffer != "ws" && buffer != "wss" && buffer != "ftp")
+              return fail(UrlFailure::UnsupportedScheme);
             url_.scheme = buffer;
             buffer.clear();
             if (base_ && base_->scheme == url_.scheme) {
@@ -348,9 +353,15 @@ std::string Url::pathAndQuery() const { return query ? path + "?" + *query : pat
 
 std::uint16_t Url::effectivePort() const { return port.value_or(defaultPort(scheme)); }
 
-Result<Url, UrlFailure> parseUrlDetailed(std::string_view input, const Url* base) {
-  // A base that is not itself an http(s) URL record cannot come in here.
+Result<Url, UrlFailure> parseSpecialUrl(std::string_view input, const Url* base) {
   return Parser(preprocess(input), base).run();
+}
+
+Result<Url, UrlFailure> parseUrlDetailed(std::string_view input, const Url* base) {
+  auto parsed = parseSpecialUrl(input, base);
+  if (parsed && parsed->scheme != "http" && parsed->scheme != "https")
+    return std::unexpected(UrlFailure::UnsupportedScheme);
+  return parsed;
 }
 
 std::optional<Url> parseUrl(std::string_view input, const Url* base) {

@@ -16,7 +16,7 @@ namespace tesmarind {
 // dropped, path with dot segments resolved, everything percent-encoded as the
 // standard's serialiser writes it.
 struct Url {
-  std::string scheme;    // "http" or "https"
+  std::string scheme;    // "http" or "https" (parseSpecialUrl: also "ws", "wss", "ftp")
   std::string username;  // percent-encoded
   std::string password;  // percent-encoded
   std::string host;      // domain (lower case), dotted IPv4, or "[v6]"
@@ -41,6 +41,10 @@ enum class UrlFailure {
 };
 
 Result<Url, UrlFailure> parseUrlDetailed(std::string_view input, const Url* base = nullptr);
+
+// Also accepts the other special schemes with a host (ws, wss, ftp), so that a
+// refused URL can still be named by its host. Never use it to contact a host.
+Result<Url, UrlFailure> parseSpecialUrl(std::string_view input, const Url* base = nullptr);
 
 // `input` is UTF-8; relative forms are resolved against `base`.
 std::optional<Url> parseUrl(std::string_view input, const Url* base = nullptr);

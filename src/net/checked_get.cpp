@@ -1,0 +1,54 @@
+#include "net/checked_get.hpp"
+
+#include "build_settings.hpp"
+
+namespace tesmarind {
+namespace {
+
+constexpr int kMaxRequests = 6;  // the first request and five redirects
+
+bool isRedirect(std::uint16_t status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Byte comparison of the normalised (lower-case) host: the release host, or a
+// name ending in "." + the download domain (not the bare domain).
+bool allowedHost(std::string_view host) {
+  if (host == settings::releaseHost) return true;
+  const std::string_view domain = settings::downloadDomain;
+  return host.size() > domain.size() && host.ends_with(domain) &&
+         host[host.size() - domain.size() - 1] == '.';
+}
+
+}  // namespace
+
+std::optional<FetchError> refusalOf(const Url& url) {
+  if (url.host.empty() || !url.username.empty() || !url.password.empty() || url.scheme != "https" ||
+      url.port || !allowedHost(url.host))
+    return fetch::Blocked{url.host};
+  return std::nullopt;
+}
+
+Result<HttpResponse, FetchError> getChecked(HttpAccess& client, std::string_view url) {
+  auto first = parseSpecialUrl(url);
+  if (!first) return std::unexpected(fetch::Blocked{""});
+  Url current = std::move(*first);
+  for (int request = 1;; ++request) {
+    if (auto refused = refusalOf(current)) return std::unexpected(*refused);
+    auto response = client.getParsed(current);
+    if (!response) return std::unexpected(response.error());
+    const std::uint16_t status = response->status;
+    if (status == 200) return response;
+    if (!isRedirect(status)) return std::unexpected(fetch::Http{status});
+    if (!response->location) return std::unexpected(fetch::Http{status});
+    // ws, wss and ftp locations parse so that the refusal names their host;
+    // the check at the top of the loop refuses them before any request.
+    auto next = parseSpecialUrl(*response->location, &current);
+    if (!next) return std::unexpected(fetch::Blocked{"location"});
+    response->body.reset();  // a redirect's body is never read
+    if (request == kMaxRequests) return std::unexpected(fetch::Blocked{"too many redirects"});
+    current = std::move(*next);
+  }
+}
+
+}  // namespace tesmarind
