@@ -33,4 +33,16 @@ else()
   tesmarind_strict(win_tests)
   gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 300)
+  # Small programs the Windows tests start as second processes:
+  # tests/fixtures/programs/x_win.cpp becomes x.exe beside win_tests.exe.
+  file(GLOB fixture_programs CONFIGURE_DEPENDS tests/fixtures/programs/*_win.cpp)
+  foreach(src IN LISTS fixture_programs)
+    get_filename_component(name ${src} NAME_WE)
+    string(REGEX REPLACE "_win$" "" name ${name})
+    add_executable(${name} ${src})
+    target_compile_definitions(${name} PRIVATE UNICODE _UNICODE)
+    target_link_options(${name} PRIVATE -municode)
+    tesmarind_strict(${name})
+    add_dependencies(win_tests ${name})
+  endforeach()
 endif()

@@ -4,19 +4,46 @@
 #pragma once
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace tesmarind {
 
 template <class T, class E>
 using Result = std::expected<T, E>;
 
+// The text as a quoted debug string: in double quotes, with a double quote, a
+// backslash and control characters escaped by a backslash (\n, \r, \t, \0,
+// others as \u{1b}), so a system message cannot break the detail line apart.
+inline std::string quotedDebug(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (u < 0x20 || u == 0x7f) {
+          out += "\\u{";
+          if (u >= 0x10) out += hex[u >> 4];
+          out += hex[u & 0xf];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
 // The debug form of an error variant that carries a text: Name("text").
 inline std::string debugForm(std::string_view name, std::string_view text) {
-  std::string out(name);
-  out += "(\"";
-  out += text;
-  out += "\")";
-  return out;
+  return std::string(name) + "(" + quotedDebug(text) + ")";
 }
 
 }  // namespace tesmarind

@@ -1,0 +1,39 @@
+// The installer download: one streamed transfer into a new file of a work
+// folder, with the size and SHA-512 checked on the way, progress reports,
+// the 60-second stall rule and cancellation. Blocking; runs on the calling
+// (install job's) thread and uses one pump thread for the body.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/result.hpp"
+#include "net/fetch_error.hpp"
+#include "net/http_access.hpp"
+#include "net/monotonic_clock.hpp"
+#include "net/work_file_access.hpp"
+
+namespace tesmarind {
+
+struct ReleaseInfo;
+
+// Called once with (0, size) when the response is accepted and after every
+// chunk written, on the downloading thread. Pacing is the receiver's business.
+using ProgressReport = std::function<void(std::uint64_t transferred, std::uint64_t total)>;
+
+// How long the download waits for a chunk before it looks at the cancel flag
+// and the stall clock, and how long without a chunk counts as a stall.
+inline constexpr std::chrono::milliseconds downloadPollInterval{200};
+inline constexpr std::chrono::seconds downloadStallLimit{60};
+
+// Downloads release.fileName into the work folder. Success: the file's path,
+// complete, closed, with the feed's size and digest. Failure: the file may be
+// left partly written; the caller removes the whole work folder. The clock is
+// replaced only by tests.
+[[nodiscard]] Result<std::string, FetchError> downloadInstaller(
+    HttpAccess& client, WorkFileAccess& files, const ReleaseInfo& release, const WorkFolder& workFolder,
+    const ProgressReport& report, const std::atomic<bool>& cancelFlag, MonotonicClock& clock = steadyClock());
+
+}  // namespace tesmarind

@@ -1,0 +1,47 @@
+#include "net/work_folder.hpp"
+
+namespace tesmarind {
+namespace {
+
+// 100 ns intervals between 1601-01-01 and 1970-01-01.
+constexpr std::uint64_t unixEpochAsFileTime = 116444736000000000ULL;
+constexpr std::uint64_t dayInFileTime = 86400ULL * 10000000ULL;
+
+// Reparse tags with this bit name another file or folder (links, junctions).
+constexpr std::uint32_t nameSurrogateBit = 0x20000000U;
+
+}  // namespace
+
+std::string workFolderName(std::uint32_t processId, std::uint64_t unixNanos, unsigned attempt) {
+  return std::string(workFolderPrefix) + std::to_string(processId) + "-" + std::to_string(unixNanos) +
+         "-" + std::to_string(attempt);
+}
+
+std::string workFolderSddl(std::string_view userSid) {
+  return "D:P(A;OICI;FA;;;" + std::string(userSid) + ")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
+  out += name;
+  return out;
+}
+
+std::uint64_t unixNanosFromFileTime(std::uint64_t fileTime) {
+  if (fileTime < unixEpochAsFileTime) return 0;
+  return (fileTime - unixEpochAsFileTime) * 100;
+}
+
+bool isStaleWorkFolder(const FolderEntry& entry, std::uint64_t now) {
+  if (!entry.name.starts_with(workFolderPrefix)) return false;
+  if (!entry.directory) return false;
+  // Tag 0 is no valid tag on Windows, but is what some file systems (and Wine,
+  // for host symbolic links) report for a link: it is kept as one.
+  if (entry.reparsePoint && ((entry.reparseTag & nameSurrogateBit) != 0 || entry.reparseTag == 0))
+    return false;
+  if (entry.lastWriteTime > now) return false;
+  return now - entry.lastWriteTime > dayInFileTime;
+}
+
+}  // namespace tesmarind
