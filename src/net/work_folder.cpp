@@ -21,13 +21,6 @@ std::string workFolderSddl(std::string_view userSid) {
   return "D:P(A;OICI;FA;;;" + std::string(userSid) + ")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 }
 
-std::string joinPath(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
-  out += name;
-  return out;
-}
-
 std::uint64_t unixNanosFromFileTime(std::uint64_t fileTime) {
   if (fileTime < unixEpochAsFileTime) return 0;
   return (fileTime - unixEpochAsFileTime) * 100;

@@ -37,9 +37,6 @@ std::string workFolderName(std::uint32_t processId, std::uint64_t unixNanos, uns
 // access, inherited by everything inside, nothing inherited from the parent.
 std::string workFolderSddl(std::string_view userSid);
 
-// Joins a folder and a plain file name with the Windows separator.
-std::string joinPath(std::string_view folder, std::string_view name);
-
 // A FILETIME (100 ns since 1601) as nanoseconds since 1970; 0 before 1970.
 std::uint64_t unixNanosFromFileTime(std::uint64_t fileTime);
 

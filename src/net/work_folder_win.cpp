@@ -8,6 +8,7 @@
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
 #include "net/work_folder_win.hpp"
+#include "procs/installed_record.hpp"
 
 namespace tesmarind {
 namespace {

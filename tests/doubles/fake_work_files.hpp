@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/work_file_access.hpp"
+#include "procs/installed_record.hpp"
 
 namespace tesmarind::test {
 

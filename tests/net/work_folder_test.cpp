@@ -13,8 +13,6 @@ TEST(WorkFolder, NameAndAccessList) {
   EXPECT_EQ(workFolderName(7, 0, 15), "TesmarindSetup-7-0-15");
   EXPECT_EQ(workFolderSddl("S-1-5-21-1-2-3-1001"),
             "D:P(A;OICI;FA;;;S-1-5-21-1-2-3-1001)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
-  EXPECT_EQ(joinPath("C:\\Temp\\", "a.exe"), "C:\\Temp\\a.exe");
-  EXPECT_EQ(joinPath("C:\\Temp\\w", "a.exe"), "C:\\Temp\\w\\a.exe");
 }
 
 TEST(WorkFolder, FileTimeToUnixNanos) {

@@ -13,6 +13,7 @@
 
 #include "common/wide_win.hpp"
 #include "net/work_folder.hpp"
+#include "procs/installed_record.hpp"
 
 namespace tesmarind::test {
 

@@ -1,0 +1,36 @@
+#include "verify/locked_file.hpp"
+
+#include <vector>
+
+#include "net/work_file_access.hpp"
+#include "verify/sha512.hpp"
+
+namespace tesmarind {
+
+std::string text(const FileCheckError& e) {
+  struct Visitor {
+    std::string operator()(const filecheck::Locked& l) const { return debugForm("Locked", l.text); }
+    std::string operator()(const filecheck::Read& r) const { return debugForm("Read", r.text); }
+    std::string operator()(const filecheck::Checksum&) const { return "Checksum"; }
+  };
+  return std::visit(Visitor{}, e);
+}
+
+Result<LockedFile, FileCheckError> verifyLockedFile(WorkFileAccess& files, std::string_view path,
+                                                    const std::array<std::uint8_t, 64>& expectedSha512) {
+  auto held = files.openHeld(path);
+  if (!held) return std::unexpected(filecheck::Locked{std::move(held.error())});
+  Sha512 digest;
+  std::vector<std::byte> buffer(fileCheckReadSize);
+  for (;;) {
+    auto n = (*held)->read(buffer);
+    // Returning drops the handle, which closes it.
+    if (!n) return std::unexpected(filecheck::Read{std::move(n.error())});
+    if (*n == 0) break;
+    digest.update(std::span<const std::byte>(buffer.data(), *n));
+  }
+  if (digest.finish() != expectedSha512) return std::unexpected(filecheck::Checksum{});
+  return LockedFile(std::string(path), std::move(*held));
+}
+
+}  // namespace tesmarind
