@@ -26,10 +26,14 @@ if(NOT WIN32)
 else()
   # Windows tests run one process per test under Wine, through the emulator
   # wrapper; discovery happens when CTest starts, so building needs no Wine.
+  add_subdirectory(tests/fixtures/launcher ${CMAKE_BINARY_DIR}/fixtures-build/launcher)
   add_executable(win_tests ${WIN_TESTS})
+  add_dependencies(win_tests fixture_launcher fixture_javaw fixture_launcher_setup)
   target_include_directories(win_tests PRIVATE tests)
   target_link_libraries(win_tests PRIVATE tesmarind_win ${TESMARIND_DELAY_DLLS} GTest::gmock_main)
-  target_compile_definitions(win_tests PRIVATE TESMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(win_tests PRIVATE TESMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TESMARIND_FIXTURE_DIR="${CMAKE_BINARY_DIR}/fixtures/launcher"
+    TESMARIND_FIXTURE_LAUNCHER_VERSION="${TESMARIND_FIXTURE_LAUNCHER_VERSION}")
   tesmarind_strict(win_tests)
   gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 300)

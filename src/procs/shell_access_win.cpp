@@ -1,0 +1,166 @@
+#include "procs/shell_access_win.hpp"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "common/system_error.hpp"
+#include "common/wide_win.hpp"
+#include "procs/command_line.hpp"
+#include "procs/installed_record.hpp"
+#include "procs/launcher_identity.hpp"
+#include "procs/licence_text.hpp"
+#include "procs/system_folders_win.hpp"
+
+namespace tesmarind {
+namespace {
+
+constexpr std::string_view noDesktopShell = "no desktop shell to start it from";
+
+std::unexpected<std::string> lastError() { return std::unexpected(systemErrorText(GetLastError())); }
+
+std::optional<std::string> knownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::optional<std::string> out;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) out = fromWide(path);
+  CoTaskMemFree(path);
+  return out;
+}
+
+std::wstring folderOf(std::string_view program) {
+  return std::filesystem::path(toWide(program)).parent_path().wstring();
+}
+
+// Starts a program without waiting and without keeping its handles.
+Result<void, std::string> startDetached(std::string_view program, std::wstring commandLine,
+                                        const std::wstring& directory) {
+  const std::wstring application = toWide(program);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      directory.empty() ? nullptr : directory.c_str(), &startup, &info))
+    return lastError();
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return {};
+}
+
+// Starts the launcher as a child of the desktop shell's process, so that it
+// gets the shell's (unelevated) token instead of ours.
+Result<void, std::string> startUnderDesktopShell(std::string_view program, std::wstring commandLine) {
+  const HWND shell = GetShellWindow();
+  DWORD shellPid = 0;
+  if (!shell || !GetWindowThreadProcessId(shell, &shellPid) || shellPid == 0)
+    return std::unexpected(std::string(noDesktopShell));
+  HANDLE shellProcess = OpenProcess(PROCESS_CREATE_PROCESS, FALSE, shellPid);
+  if (!shellProcess) return lastError();
+
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<std::byte> storage(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  Result<void, std::string> result;
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+    result = lastError();
+    CloseHandle(shellProcess);
+    return result;
+  }
+  if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &shellProcess,
+                                 sizeof shellProcess, nullptr, nullptr)) {
+    result = lastError();
+  } else {
+    const std::wstring application = toWide(program);
+    const std::wstring directory = folderOf(program);
+    STARTUPINFOEXW startup{};
+    static_assert(sizeof startup == 112);
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = attributes;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                       directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info)) {
+      CloseHandle(info.hThread);
+      CloseHandle(info.hProcess);
+    } else {
+      result = lastError();
+    }
+  }
+  DeleteProcThreadAttributeList(attributes);
+  CloseHandle(shellProcess);
+  return result;
+}
+
+bool writeFile(const std::wstring& path, std::string_view bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  return CloseHandle(h) && ok;
+}
+
+class WinShellAccess final : public ShellAccess {
+ public:
+  WinShellAccess(bool elevated, WorkFolderMaker newWorkFolder)
+      : elevated_(elevated), newWorkFolder_(std::move(newWorkFolder)) {}
+
+  std::optional<std::string> desktopFolder(bool allUsers) const override {
+    return knownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop);
+  }
+
+  Result<void, std::string> startCloseForRepair(std::string_view program) const override {
+    std::wstring commandLine = L"\"" + toWide(program) + L"\" " + toWide(launcher::closeForRepairSwitch);
+    if (elevated_) return startUnderDesktopShell(program, std::move(commandLine));
+    return startDetached(program, std::move(commandLine), {});
+  }
+
+  Result<void, std::string> openLauncher(std::string_view program) const override {
+    if (elevated_) return startViaShell(program);
+    return startDetached(program, L"\"" + toWide(program) + L"\"", folderOf(program));
+  }
+
+  bool otherInstallerOpen() const override {
+    const std::wstring name = toWide(launcher::identifier);
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    if (!mutex) return false;
+    CloseHandle(mutex);
+    return true;
+  }
+
+  bool showLicence() const override {
+    const auto folder = newWorkFolder_ ? newWorkFolder_() : std::nullopt;
+    if (!folder) return false;
+    const std::string file = joinPath(*folder, launcher::licenceFileName);
+    if (!writeFile(toWide(file), licenceText())) return false;
+    if (elevated_) return startViaShell(file).has_value();
+    const std::wstring path = toWide(file);
+    const auto answer = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return answer > 32;
+  }
+
+ private:
+  bool elevated_;
+  WorkFolderMaker newWorkFolder_;
+};
+
+}  // namespace
+
+Result<void, std::string> startViaShell(std::string_view path) {
+  const std::string explorer = joinPath(windowsFolder(), "explorer.exe");
+  const std::wstring commandLine = toWide(quoteCommandLineArgument(explorer) + " " +
+                                          quoteCommandLineArgument(path));
+  return startDetached(explorer, commandLine, {});
+}
+
+std::unique_ptr<ShellAccess> buildShellAccess(bool elevated, WorkFolderMaker newWorkFolder) {
+  return std::make_unique<WinShellAccess>(elevated, std::move(newWorkFolder));
+}
+
+}  // namespace tesmarind
