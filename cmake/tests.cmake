@@ -28,7 +28,7 @@ else()
   # wrapper; discovery happens when CTest starts, so building needs no Wine.
   add_subdirectory(tests/fixtures/launcher ${CMAKE_BINARY_DIR}/fixtures-build/launcher)
   add_executable(win_tests ${WIN_TESTS})
-  add_dependencies(win_tests fixture_launcher fixture_javaw fixture_launcher_setup)
+  add_dependencies(win_tests fixture_launcher fixture_javaw fixture_desktop_shell fixture_launcher_setup)
   target_include_directories(win_tests PRIVATE tests)
   target_link_libraries(win_tests PRIVATE tesmarind_win ${TESMARIND_DELAY_DLLS} GTest::gmock_main)
   target_compile_definitions(win_tests PRIVATE TESMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

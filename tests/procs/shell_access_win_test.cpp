@@ -1,0 +1,178 @@
+#include "procs/shell_access_win.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "procs/file_system_access_win.hpp"
+#include "procs/folder_rules.hpp"
+#include "procs/installed_record.hpp"
+#include "procs/licence_text.hpp"
+#include "procs/process_list_win.hpp"
+#include "support/launcher_fixture_win.hpp"
+#include "support/registry_writer_win.hpp"
+
+namespace tesmarind {
+namespace {
+
+// One started launcher copy: its folder, its log, and its process.
+class ShellTest : public ::testing::Test {
+ protected:
+  std::string installLauncher(const std::string& folder) {
+    const std::string program = temp.sub(folder + "\\Tesmarind Launcher.exe");
+    test::copyFileTo(test::fixturePath("Tesmarind Launcher.exe"), program);
+    return program;
+  }
+  bool launcherRunning() { return isLauncherRunning(processes->listProcesses()); }
+  std::string log() { return test::readFileText(temp.sub("log.txt")); }
+
+  void TearDown() override {
+    for (HANDLE& h : started) test::stopProgram(h);
+  }
+
+  test::TempFolder temp;
+  test::ScopedEnv logSwitch{"TESMARIND_LAUNCHER_LOG", temp.sub("log.txt")};
+  std::unique_ptr<ProcessList> processes = buildProcessList();
+  std::vector<HANDLE> started;
+};
+
+TEST_F(ShellTest, CloseForRepairEndsEveryCopyUnlessOneIgnoresIt) {
+  const std::string registered = installLauncher("Registered");
+  const std::string elsewhere = installLauncher("Elsewhere");
+  started = {test::startProgram(registered), test::startProgram(elsewhere)};
+  ASSERT_TRUE(test::waitUntil([&] {
+    return log().find("cmdline=\"" + elsewhere + "\"") != std::string::npos &&
+           log().find("cmdline=\"" + registered + "\"") != std::string::npos;
+  }));
+  const auto shell = buildShellAccess(false, nullptr);
+  ASSERT_TRUE(shell->startCloseForRepair(registered));
+  EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
+
+  test::ScopedEnv ignore("TESMARIND_LAUNCHER_IGNORE_CLOSE", "1");
+  started.push_back(test::startProgram(registered));
+  ASSERT_TRUE(test::waitUntil([&] { return launcherRunning(); }));
+  ASSERT_TRUE(shell->startCloseForRepair(registered));
+  Sleep(2000);
+  EXPECT_TRUE(launcherRunning()) << "a launcher that ignores the request keeps running";
+}
+
+TEST_F(ShellTest, ElevatedCloseForRepairNeedsTheDesktopShell) {
+  const std::string program = installLauncher("TL");
+  const auto shell = buildShellAccess(true, nullptr);
+  if (GetShellWindow() == nullptr) {
+    const auto result = shell->startCloseForRepair(program);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "no desktop shell to start it from");
+  }
+
+  // Wine has no desktop shell window: a stand-in process registers one.
+  started.push_back(test::startProgram(test::fixturePath("desktop-shell.exe")));
+  ASSERT_TRUE(test::waitUntil([] { return GetShellWindow() != nullptr; }));
+  DWORD shellPid = 0;
+  GetWindowThreadProcessId(GetShellWindow(), &shellPid);
+  ASSERT_EQ(shellPid, GetProcessId(started.back()));
+
+  started.push_back(test::startProgram(program));
+  ASSERT_TRUE(test::waitUntil([&] { return launcherRunning(); }));
+  ASSERT_TRUE(shell->startCloseForRepair(program));
+  EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
+  // The request ran as a child of the shell, in the launcher's own folder.
+  const std::string line = "ppid=" + std::to_string(shellPid);
+  EXPECT_NE(log().find(line), std::string::npos) << log();
+  EXPECT_NE(log().find("cwd=" + temp.sub("TL") + " cmdline=\"" + program + "\" --close-for-repair"),
+            std::string::npos)
+      << log();
+}
+
+TEST_F(ShellTest, OpenLauncherStartsItInItsOwnFolder) {
+  const std::string program = installLauncher("Mi Lanzador");
+  ASSERT_TRUE(buildShellAccess(false, nullptr)->openLauncher(program));
+  const std::string expected = "cwd=" + temp.sub("Mi Lanzador") + " cmdline=\"" + program + "\"\r\n";
+  EXPECT_TRUE(test::waitUntil([&] { return log().find(expected) != std::string::npos; })) << log();
+  ASSERT_TRUE(buildShellAccess(false, nullptr)->startCloseForRepair(program));
+  EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
+}
+
+TEST_F(ShellTest, ElevatedOpenGoesThroughExplorer) {
+  const std::string program = installLauncher("Mi Lanzador");
+  ASSERT_TRUE(buildShellAccess(true, nullptr)->openLauncher(program));
+  ASSERT_TRUE(test::waitUntil([&] { return log().find("cmdline=\"" + program + "\"") != std::string::npos; }))
+      << log();
+  // Started by explorer.exe, not by us.
+  EXPECT_EQ(log().find("ppid=" + std::to_string(GetCurrentProcessId()) + " "), std::string::npos) << log();
+  ASSERT_TRUE(buildShellAccess(false, nullptr)->startCloseForRepair(program));
+  EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
+}
+
+TEST_F(ShellTest, OpeningAMissingLauncherGivesTheSystemText) {
+  const auto result = buildShellAccess(false, nullptr)->openLauncher(temp.sub("gone\\Tesmarind Launcher.exe"));
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().find("(os error "), std::string::npos) << result.error();
+}
+
+TEST(ShellAccessWin, OtherInstallerIsSeenByItsMutexOnly) {
+  const auto shell = buildShellAccess(false, nullptr);
+  EXPECT_FALSE(shell->otherInstallerOpen());
+  HANDLE other = CreateMutexW(nullptr, FALSE, L"Global\\7c41e9a2-3b5d-5f08-9e6a-2d4b8c1f0a37-x");
+  EXPECT_FALSE(shell->otherInstallerOpen());
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, L"7c41e9a2-3b5d-5f08-9e6a-2d4b8c1f0a37");
+  ASSERT_TRUE(mutex);
+  EXPECT_TRUE(shell->otherInstallerOpen());
+  CloseHandle(mutex);
+  CloseHandle(other);
+  EXPECT_FALSE(shell->otherInstallerOpen());
+}
+
+TEST(ShellAccessWin, DesktopFoldersOfBothScopes) {
+  const auto shell = buildShellAccess(false, nullptr);
+  const auto user = shell->desktopFolder(false);
+  const auto all = shell->desktopFolder(true);
+  ASSERT_TRUE(user && all);
+  EXPECT_FALSE(samePath(*user, *all));
+}
+
+// Kills the programs a test made the shell start (the text editor).
+void stopNewProcesses(const std::set<DWORD>& before) {
+  for (const ProcessEntry& p : buildProcessList()->listProcesses()) {
+    if (before.contains(p.pid) || p.name != "notepad.exe") continue;
+    if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, p.pid)) {
+      TerminateProcess(h, 0);
+      CloseHandle(h);
+    }
+  }
+}
+
+TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
+  // The project's Wine prefix has no ".txt" association; Windows always does.
+  test::RegistryWriter writer;
+  HKEY existing = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L".txt", 0, KEY_READ, &existing) == ERROR_SUCCESS)
+    RegCloseKey(existing);
+  else
+    ASSERT_TRUE(writer.setString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "", L"txtfile"));
+  test::TempFolder temp;
+  int made = 0;
+  std::vector<std::string> folders;
+  WorkFolderMaker maker = [&]() -> std::optional<std::string> {
+    folders.push_back(temp.sub("work-" + std::to_string(++made)));
+    std::filesystem::create_directory(toWide(folders.back()));
+    return folders.back();
+  };
+  std::set<DWORD> before;
+  for (const ProcessEntry& p : buildProcessList()->listProcesses()) before.insert(p.pid);
+
+  for (const bool elevated : {false, true}) {
+    EXPECT_TRUE(buildShellAccess(elevated, maker)->showLicence()) << "elevated " << elevated;
+    const std::string file = folders.back() + "\\Tesmarind Launcher - Licencia.txt";
+    EXPECT_EQ(test::readFileText(file), licenceText()) << file;
+  }
+  EXPECT_EQ(folders.size(), 2u);
+  EXPECT_FALSE(buildShellAccess(false, [] { return std::optional<std::string>(); })->showLicence());
+  EXPECT_FALSE(buildShellAccess(false, [&] { return std::optional<std::string>(temp.sub("missing")); })
+                   ->showLicence());
+  Sleep(1000);
+  stopNewProcesses(before);
+}
+
+}  // namespace
+}  // namespace tesmarind
