@@ -14,11 +14,8 @@ if(NOT WIN32)
   add_executable(core_tests ${CORE_TESTS})
   target_include_directories(core_tests PRIVATE tests)
   target_link_libraries(core_tests PRIVATE tesmarind_core GTest::gmock_main)
-  # The shared test data sits beside the checkout (or beside the worktree folder).
-  set(shared_dir ${CMAKE_SOURCE_DIR}/../shared)
-  if(NOT EXISTS ${shared_dir} AND EXISTS ${CMAKE_SOURCE_DIR}/../../shared)
-    set(shared_dir ${CMAKE_SOURCE_DIR}/../../shared)
-  endif()
+  # The public test data lives in the repo so that any clone tests itself.
+  set(shared_dir ${CMAKE_SOURCE_DIR}/tests/fixtures)
   target_compile_definitions(core_tests PRIVATE
     TESMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TESMARIND_SHARED_DIR="${shared_dir}")
   tesmarind_strict(core_tests)
