@@ -10,6 +10,7 @@
 
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
+#include "net/work_folder.hpp"
 #include "procs/command_line.hpp"
 #include "procs/installed_record.hpp"
 #include "procs/launcher_identity.hpp"
@@ -161,6 +162,14 @@ Result<void, std::string> startViaShell(std::string_view path) {
 
 std::unique_ptr<ShellAccess> buildShellAccess(bool elevated, WorkFolderMaker newWorkFolder) {
   return std::make_unique<WinShellAccess>(elevated, std::move(newWorkFolder));
+}
+
+std::unique_ptr<ShellAccess> buildShellAccess(bool elevated, std::string tempRoot) {
+  return buildShellAccess(elevated, [root = std::move(tempRoot)]() -> std::optional<std::string> {
+    auto folder = createWorkFolder(root);
+    if (!folder) return std::nullopt;
+    return *folder;
+  });
 }
 
 }  // namespace tesmarind

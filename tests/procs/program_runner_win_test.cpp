@@ -40,7 +40,7 @@ class InstallerRun : public ::testing::Test {
   const std::string setup = test::fixturePath("tesmarind-launcher-setup.exe");
   std::unique_ptr<ProgramRunner> runner = buildProgramRunner();
   std::unique_ptr<FileSystemAccess> fs = buildFileSystemAccess();
-  std::unique_ptr<ShellAccess> shell = buildShellAccess(false, nullptr);
+  std::unique_ptr<ShellAccess> shell = buildShellAccess(false, WorkFolderMaker{});
   WinRegistryAccess registry;
   test::TempFolder temp;
 };

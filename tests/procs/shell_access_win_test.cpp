@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "procs/file_system_access_win.hpp"
@@ -44,7 +45,7 @@ TEST_F(ShellTest, CloseForRepairEndsEveryCopyUnlessOneIgnoresIt) {
     return log().find("cmdline=\"" + elsewhere + "\"") != std::string::npos &&
            log().find("cmdline=\"" + registered + "\"") != std::string::npos;
   }));
-  const auto shell = buildShellAccess(false, nullptr);
+  const auto shell = buildShellAccess(false, WorkFolderMaker{});
   ASSERT_TRUE(shell->startCloseForRepair(registered));
   EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
 
@@ -58,15 +59,17 @@ TEST_F(ShellTest, CloseForRepairEndsEveryCopyUnlessOneIgnoresIt) {
 
 TEST_F(ShellTest, ElevatedCloseForRepairNeedsTheDesktopShell) {
   const std::string program = installLauncher("TL");
-  const auto shell = buildShellAccess(true, nullptr);
+  const auto shell = buildShellAccess(true, WorkFolderMaker{});
   if (GetShellWindow() == nullptr) {
     const auto result = shell->startCloseForRepair(program);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "no desktop shell to start it from");
   }
 
-  // Wine has no desktop shell window: a stand-in process registers one.
-  started.push_back(test::startProgram(test::fixturePath("desktop-shell.exe")));
+  // Wine has no desktop shell window: a stand-in process registers one. It runs
+  // unelevated, as the real shell does, so the request must not be elevated.
+  started.push_back(test::startProgramUnelevated(test::fixturePath("desktop-shell.exe")));
+  ASSERT_TRUE(started.back());
   ASSERT_TRUE(test::waitUntil([] { return GetShellWindow() != nullptr; }));
   DWORD shellPid = 0;
   GetWindowThreadProcessId(GetShellWindow(), &shellPid);
@@ -79,39 +82,39 @@ TEST_F(ShellTest, ElevatedCloseForRepairNeedsTheDesktopShell) {
   // The request ran as a child of the shell, in the launcher's own folder.
   const std::string line = "ppid=" + std::to_string(shellPid);
   EXPECT_NE(log().find(line), std::string::npos) << log();
-  EXPECT_NE(log().find("cwd=" + temp.sub("TL") + " cmdline=\"" + program + "\" --close-for-repair"),
+  EXPECT_NE(log().find("elevated=0 cwd=" + temp.sub("TL") + " cmdline=\"" + program + "\" --close-for-repair"),
             std::string::npos)
       << log();
 }
 
 TEST_F(ShellTest, OpenLauncherStartsItInItsOwnFolder) {
   const std::string program = installLauncher("Mi Lanzador");
-  ASSERT_TRUE(buildShellAccess(false, nullptr)->openLauncher(program));
+  ASSERT_TRUE(buildShellAccess(false, WorkFolderMaker{})->openLauncher(program));
   const std::string expected = "cwd=" + temp.sub("Mi Lanzador") + " cmdline=\"" + program + "\"\r\n";
   EXPECT_TRUE(test::waitUntil([&] { return log().find(expected) != std::string::npos; })) << log();
-  ASSERT_TRUE(buildShellAccess(false, nullptr)->startCloseForRepair(program));
+  ASSERT_TRUE(buildShellAccess(false, WorkFolderMaker{})->startCloseForRepair(program));
   EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
 }
 
 TEST_F(ShellTest, ElevatedOpenGoesThroughExplorer) {
   const std::string program = installLauncher("Mi Lanzador");
-  ASSERT_TRUE(buildShellAccess(true, nullptr)->openLauncher(program));
+  ASSERT_TRUE(buildShellAccess(true, WorkFolderMaker{})->openLauncher(program));
   ASSERT_TRUE(test::waitUntil([&] { return log().find("cmdline=\"" + program + "\"") != std::string::npos; }))
       << log();
   // Started by explorer.exe, not by us.
   EXPECT_EQ(log().find("ppid=" + std::to_string(GetCurrentProcessId()) + " "), std::string::npos) << log();
-  ASSERT_TRUE(buildShellAccess(false, nullptr)->startCloseForRepair(program));
+  ASSERT_TRUE(buildShellAccess(false, WorkFolderMaker{})->startCloseForRepair(program));
   EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
 }
 
 TEST_F(ShellTest, OpeningAMissingLauncherGivesTheSystemText) {
-  const auto result = buildShellAccess(false, nullptr)->openLauncher(temp.sub("gone\\Tesmarind Launcher.exe"));
+  const auto result = buildShellAccess(false, WorkFolderMaker{})->openLauncher(temp.sub("gone\\Tesmarind Launcher.exe"));
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().find("(os error "), std::string::npos) << result.error();
 }
 
 TEST(ShellAccessWin, OtherInstallerIsSeenByItsMutexOnly) {
-  const auto shell = buildShellAccess(false, nullptr);
+  const auto shell = buildShellAccess(false, WorkFolderMaker{});
   EXPECT_FALSE(shell->otherInstallerOpen());
   HANDLE other = CreateMutexW(nullptr, FALSE, L"Global\\7c41e9a2-3b5d-5f08-9e6a-2d4b8c1f0a37-x");
   EXPECT_FALSE(shell->otherInstallerOpen());
@@ -124,7 +127,7 @@ TEST(ShellAccessWin, OtherInstallerIsSeenByItsMutexOnly) {
 }
 
 TEST(ShellAccessWin, DesktopFoldersOfBothScopes) {
-  const auto shell = buildShellAccess(false, nullptr);
+  const auto shell = buildShellAccess(false, WorkFolderMaker{});
   const auto user = shell->desktopFolder(false);
   const auto all = shell->desktopFolder(true);
   ASSERT_TRUE(user && all);
@@ -151,25 +154,28 @@ TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
   else
     ASSERT_TRUE(writer.setString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "", L"txtfile"));
   test::TempFolder temp;
-  int made = 0;
-  std::vector<std::string> folders;
-  WorkFolderMaker maker = [&]() -> std::optional<std::string> {
-    folders.push_back(temp.sub("work-" + std::to_string(++made)));
-    std::filesystem::create_directory(toWide(folders.back()));
-    return folders.back();
+  // Every work folder the shell makes lands directly in the temporary root.
+  auto workFolders = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(toWide(temp.path())))
+      if (e.path().filename().wstring().starts_with(L"TesmarindSetup-")) found.push_back(fromWide(e.path().wstring()));
+    std::sort(found.begin(), found.end());
+    return found;
   };
   std::set<DWORD> before;
   for (const ProcessEntry& p : buildProcessList()->listProcesses()) before.insert(p.pid);
 
   for (const bool elevated : {false, true}) {
-    EXPECT_TRUE(buildShellAccess(elevated, maker)->showLicence()) << "elevated " << elevated;
-    const std::string file = folders.back() + "\\Tesmarind Launcher - Licencia.txt";
-    EXPECT_EQ(test::readFileText(file), licenceText()) << file;
+    EXPECT_TRUE(buildShellAccess(elevated, temp.path())->showLicence()) << "elevated " << elevated;
   }
-  EXPECT_EQ(folders.size(), 2u);
+  const auto folders = workFolders();
+  ASSERT_EQ(folders.size(), 2u);
+  for (const std::string& folder : folders)
+    EXPECT_EQ(test::readFileText(folder + "\\Tesmarind Launcher - Licencia.txt"), licenceText()) << folder;
   EXPECT_FALSE(buildShellAccess(false, [] { return std::optional<std::string>(); })->showLicence());
   EXPECT_FALSE(buildShellAccess(false, [&] { return std::optional<std::string>(temp.sub("missing")); })
                    ->showLicence());
+  EXPECT_FALSE(buildShellAccess(false, temp.sub("no such root"))->showLicence());
   Sleep(1000);
   stopNewProcesses(before);
 }

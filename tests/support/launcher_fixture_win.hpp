@@ -106,6 +106,35 @@ inline HANDLE startProgram(const std::string& program, const std::string& args =
   return info.hProcess;
 }
 
+// Starts a program with the unelevated half of this process's token (Wine runs
+// everything started from a Unix shell elevated; its linked token is not).
+// The caller owns the process handle; null on failure.
+inline HANDLE startProgramUnelevated(const std::string& program, const std::string& args = {}) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  TOKEN_LINKED_TOKEN linked{};
+  DWORD size = 0;
+  const BOOL ok = GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &size);
+  CloseHandle(token);
+  if (!ok) return nullptr;
+  HANDLE primary = nullptr;
+  const BOOL dup = DuplicateTokenEx(linked.LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
+                                    TokenPrimary, &primary);
+  CloseHandle(linked.LinkedToken);
+  if (!dup) return nullptr;
+  std::wstring commandLine = L"\"" + toWide(program) + L"\"";
+  if (!args.empty()) commandLine += L" " + toWide(args);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  const BOOL started = CreateProcessAsUserW(primary, nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                                            0, nullptr, nullptr, &startup, &info);
+  CloseHandle(primary);
+  if (!started) return nullptr;
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
 inline void stopProgram(HANDLE& process) {
   if (!process) return;
   TerminateProcess(process, 1);
