@@ -1,9 +1,7 @@
 #include "procs/shell_access_win.hpp"
 
 #include <windows.h>
-#include <knownfolders.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <filesystem>
 #include <vector>
@@ -23,14 +21,6 @@ namespace {
 constexpr std::string_view noDesktopShell = "no desktop shell to start it from";
 
 std::unexpected<std::string> lastError() { return std::unexpected(systemErrorText(GetLastError())); }
-
-std::optional<std::string> knownFolder(REFKNOWNFOLDERID id) {
-  PWSTR path = nullptr;
-  std::optional<std::string> out;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) out = fromWide(path);
-  CoTaskMemFree(path);
-  return out;
-}
 
 std::wstring folderOf(std::string_view program) {
   return std::filesystem::path(toWide(program)).parent_path().wstring();
@@ -112,7 +102,7 @@ class WinShellAccess final : public ShellAccess {
       : elevated_(elevated), newWorkFolder_(std::move(newWorkFolder)) {}
 
   std::optional<std::string> desktopFolder(bool allUsers) const override {
-    return knownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop);
+    return desktopFolderPath(allUsers);
   }
 
   Result<void, std::string> startCloseForRepair(std::string_view program) const override {

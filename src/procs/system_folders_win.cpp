@@ -10,9 +10,9 @@
 namespace tesmarind {
 namespace {
 
-std::string knownFolder(REFKNOWNFOLDERID id) {
+std::optional<std::string> knownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
-  std::string out;
+  std::optional<std::string> out;
   if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) out = fromWide(path);
   CoTaskMemFree(path);
   return out;
@@ -20,23 +20,23 @@ std::string knownFolder(REFKNOWNFOLDERID id) {
 
 }  // namespace
 
-std::string roamingAppDataFolder() { return knownFolder(FOLDERID_RoamingAppData); }
+std::string roamingAppDataFolder() { return knownFolder(FOLDERID_RoamingAppData).value_or(""); }
 
-std::string userProfileFolder() { return knownFolder(FOLDERID_Profile); }
+std::string userProfileFolder() { return knownFolder(FOLDERID_Profile).value_or(""); }
 
 std::string userProgramFilesFolder() {
-  std::string folder = knownFolder(FOLDERID_UserProgramFiles);
-  if (folder.empty()) {
-    // Wine lacks this known folder; Windows documents its default location.
-    const std::string local = knownFolder(FOLDERID_LocalAppData);
-    if (!local.empty()) folder = joinPath(local, "Programs");
-  }
-  return folder;
+  if (auto folder = knownFolder(FOLDERID_UserProgramFiles)) return *folder;
+  // Wine lacks this known folder; Windows documents its default location.
+  if (const auto local = knownFolder(FOLDERID_LocalAppData)) return joinPath(*local, "Programs");
+  return {};
 }
 
 std::string windowsFolder() {
-  std::string folder = knownFolder(FOLDERID_Windows);
-  return folder.empty() ? std::string("C:\\Windows") : folder;
+  return knownFolder(FOLDERID_Windows).value_or("C:\\Windows");
+}
+
+std::optional<std::string> desktopFolderPath(bool allUsers) {
+  return knownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop);
 }
 
 bool processIsElevated() {

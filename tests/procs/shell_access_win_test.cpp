@@ -76,7 +76,7 @@ TEST_F(ShellTest, ElevatedCloseForRepairNeedsTheDesktopShell) {
   ASSERT_EQ(shellPid, GetProcessId(started.back()));
 
   started.push_back(test::startProgram(program));
-  ASSERT_TRUE(test::waitUntil([&] { return launcherRunning(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return log().find("cmdline=\"" + program + "\"\r\n") != std::string::npos; }));
   ASSERT_TRUE(shell->startCloseForRepair(program));
   EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
   // The request ran as a child of the shell, in the launcher's own folder.
