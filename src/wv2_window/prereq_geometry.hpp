@@ -1,0 +1,93 @@
+// The prerequisite window's geometry on its 800 x 360 logical canvas, and the
+// per-pixel passes (fade to black, rounded corners) that work on the surface's
+// premultiplied B, G, R, A bytes. Kept free of any drawing library so that the
+// numbers can be checked without a window. Pure, thread-safe.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tesmarind {
+
+inline constexpr float canvasWidth = 800;
+inline constexpr float canvasHeight = 360;
+
+// What lies under a point: 0 nothing, 1 minimise, 2 close, 3 primary, 4 secondary.
+enum class Target : std::uint8_t { None = 0, Minimise = 1, Close = 2, Primary = 3, Secondary = 4 };
+
+struct RectF {
+  float x = 0, y = 0, w = 0, h = 0;
+  // Left and top inclusive, right and bottom exclusive.
+  bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+  bool operator==(const RectF&) const = default;
+};
+
+inline constexpr RectF minimiseBox{730, 10, 26, 26};
+inline constexpr RectF closeBox{762, 10, 26, 26};
+
+// Device pixels for a scale (DPI / 96), rounding half away from zero.
+struct SurfaceSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const SurfaceSize&) const = default;
+};
+SurfaceSize surfaceSize(float scale);
+
+// The bottom buttons, right-aligned with the secondary one outermost, sized
+// by their measured label widths (logical pixels at 15 and 16 px).
+struct ButtonRow {
+  RectF primary;
+  RectF secondary;
+  float textRight = 0;  // right edge of the text column
+};
+ButtonRow buttonRow(float primaryLabelWidth, float secondaryLabelWidth);
+inline constexpr float textRightWithoutButtons = 776;
+
+// The text block is laid out bottom-up from a base line.
+struct TextLayout {
+  float base = 0;      // H: 319 with a detail line, 340 without
+  float bodyTop = 0;   // G: first body row
+  float trackTop = 0;  // F: below the title (the progress track's bottom)
+  float titleTop = 0;  // E: top of the 27 px title row
+};
+TextLayout textLayout(std::size_t bodyLines, bool hasDetail, bool installing);
+
+// Top of a line of text of `size` px centred in a row of `rowHeight`.
+inline float centredTextTop(float rowTop, float rowHeight, float size, float lineRatio) {
+  return rowTop + (rowHeight - size * lineRatio) / 2;
+}
+
+Target hitTest(float x, float y, const std::optional<RectF>& primary, const std::optional<RectF>& secondary);
+
+// Tab and Shift+Tab between the two bottom buttons.
+Target nextFocus(Target focus, bool shift);
+
+// Darkening of the splash towards the text area at logical height y:
+// 0 down to 196, 1 below 292, eased in between.
+double fadeFactor(double y);
+
+// Applies the fade to every device row and makes every pixel opaque.
+void applyFade(std::span<std::uint8_t> bgra, int width, int height, float scale);
+
+// Share of a corner pixel inside the 15-logical-pixel arc, for the pixel
+// whose centre lies (dx, dy) from the arc's centre; rho in device pixels.
+double cornerCoverage(double dx, double dy, double rho);
+
+// Multiplies the four corners by their coverage (outside the arcs: transparent).
+void applyCornerMask(std::span<std::uint8_t> bgra, int width, int height, float scale);
+
+// The three loader squares blink in turn with a period of 900 ms.
+bool loaderSquareLit(int index, std::uint64_t elapsedMs);
+
+// cubic-bezier(0.42, 0, 0.58, 1) at progress p in [0, 1], solved by bisection.
+double easeInOut(double p);
+
+// Left edge of the 225.6 px sweeping bar: once across the track every 1.4 s.
+inline constexpr float sweepBarWidth = 225.6f;
+double sweepBarLeft(std::uint64_t elapsedMs);
+
+// Where each loader square and the progress track sit for a title row at E.
+inline constexpr float loaderSquareSize = 6;
+inline float loaderSquareX(int index) { return 24.0f + 9.0f * static_cast<float>(index); }
+
+}  // namespace tesmarind
