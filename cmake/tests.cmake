@@ -32,6 +32,12 @@ else()
     TESMARIND_FIXTURE_DIR="${CMAKE_BINARY_DIR}/fixtures/launcher"
     TESMARIND_FIXTURE_LAUNCHER_VERSION="${TESMARIND_FIXTURE_LAUNCHER_VERSION}")
   tesmarind_strict(win_tests)
+  # Stand-in programs and generated inputs of the Windows tests: each
+  # tests/fixtures/<name>/fixture.cmake adds its targets and wires them to win_tests.
+  file(GLOB fixture_scripts CONFIGURE_DEPENDS tests/fixtures/*/fixture.cmake)
+  foreach(script IN LISTS fixture_scripts)
+    include(${script})
+  endforeach()
   gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 300)
   # Small programs the Windows tests start as second processes:
