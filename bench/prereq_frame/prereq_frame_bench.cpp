@@ -1,0 +1,73 @@
+// One InstallingScreen frame of the prerequisite window at 175 %: what a tick
+// of the 33 ms animation timer costs (the timer's handler: clock, drawing,
+// corner mask, UpdateLayeredWindow). Prints the median over many frames and
+// its share of the timer period; the goal is at most 25 %.
+//   prereq_frame_bench [frames] [--no-cache]
+// --no-cache draws the splash and the fade again every frame as well.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "wv2_window/prereq_painter_win.hpp"
+#include "wv2_window/prereq_window_win.hpp"
+
+namespace {
+
+std::vector<std::byte> readAll(const std::string& unixPath) {
+  std::ifstream in(std::filesystem::path("Z:" + unixPath), std::ios::binary);
+  const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::byte> bytes(chars.size());
+  std::memcpy(bytes.data(), chars.data(), chars.size());
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tesmarind;
+  const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+  const bool noCache = argc > 2 && std::strcmp(argv[2], "--no-cache") == 0;
+  const auto splash = readAll(std::string(TESMARIND_SOURCE_DIR) + "/web/images/splash.png");
+  const auto font = readAll(std::string(TESMARIND_SOURCE_DIR) + "/web/fonts/Poppins-Medium.ttf");
+
+  PrereqWindow window(UiLanguage::English, PrereqAssets{splash, font});
+  PostQuitMessage(0);  // create and show without waiting for an answer
+  if (window.showScreen(MissingScreen{}) == ScreenChoice::NoWindow) {
+    std::fprintf(stderr, "no window (is DISPLAY set?)\n");
+    return 1;
+  }
+  window.setScreen(InstallingScreen{});
+  KillTimer(window.handle(), 1);  // ticks are sent by hand below
+  RECT r{0, 0, 1400, 630};
+  SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(168, 168), reinterpret_cast<LPARAM>(&r));
+  if (window.surface().width() != 1400) {
+    std::fprintf(stderr, "surface is %d px wide, not 1400\n", window.surface().width());
+    return 1;
+  }
+
+  std::vector<double> ms;
+  ms.reserve(static_cast<std::size_t>(frames));
+  for (int i = 0; i < frames + 10; ++i) {
+    if (noCache) window.painter()->dropBackgroundCache();
+    const auto start = std::chrono::steady_clock::now();
+    SendMessageW(window.handle(), WM_TIMER, 1, 0);
+    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (i >= 10) ms.push_back(took);  // the first frames warm caches up
+    Sleep(2);  // let the elapsed time move so the animation changes between frames
+  }
+  std::sort(ms.begin(), ms.end());
+  const double median = ms[ms.size() / 2];
+  std::printf("InstallingScreen frame at 175 %% (1400 x 630)%s: median %.2f ms over %d frames "
+              "(p10 %.2f, p90 %.2f) = %.1f %% of the 33 ms timer period (goal <= 25 %%)\n",
+              noCache ? ", splash and fade redrawn" : "", median, frames, ms[ms.size() / 10],
+              ms[ms.size() * 9 / 10], median / 33.0 * 100.0);
+  window.destroyWindow();
+  return 0;
+}
