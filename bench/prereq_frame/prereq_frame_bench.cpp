@@ -3,7 +3,7 @@
 // corner mask, UpdateLayeredWindow). Prints the median over many frames and
 // its share of the timer period; the goal is at most 25 %.
 //   prereq_frame_bench [frames] [--no-cache]
-// --no-cache draws the splash and the fade again every frame as well.
+// --no-cache draws every layer (splash, fade, texts) again on every frame.
 #include <windows.h>
 
 #include <algorithm>
@@ -55,18 +55,44 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   ms.reserve(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames + 10; ++i) {
-    if (noCache) window.painter()->dropBackgroundCache();
+    if (noCache) window.painter()->dropCaches();
     const auto start = std::chrono::steady_clock::now();
     SendMessageW(window.handle(), WM_TIMER, 1, 0);
     const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (i >= 10) ms.push_back(took);  // the first frames warm caches up
     Sleep(2);  // let the elapsed time move so the animation changes between frames
   }
+  // Where the time goes: drawing alone (a surface of its own) and handing the
+  // picture to the window alone.
+  const auto medianOf = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::vector<double> drawMs, presentMs;
+  LayeredSurface own;
+  PrereqState state;
+  const auto t0 = PrereqState::Clock::now();
+  state.setScreen(InstallingScreen{}, t0);
+  for (int i = 0; i < frames / 2 + 5; ++i) {
+    state.timerTick(t0 + std::chrono::milliseconds(35 * i));
+    auto start = std::chrono::steady_clock::now();
+    window.painter()->paint(own, state, UiLanguage::English, false, 1.75f);
+    auto mid = std::chrono::steady_clock::now();
+    presentLayered(window.handle(), own);
+    auto end = std::chrono::steady_clock::now();
+    if (i >= 5) {
+      drawMs.push_back(std::chrono::duration<double, std::milli>(mid - start).count());
+      presentMs.push_back(std::chrono::duration<double, std::milli>(end - mid).count());
+    }
+  }
+  std::printf("  of which drawing %.2f ms, UpdateLayeredWindow %.2f ms (medians)\n", medianOf(drawMs),
+              medianOf(presentMs));
+
   std::sort(ms.begin(), ms.end());
   const double median = ms[ms.size() / 2];
   std::printf("InstallingScreen frame at 175 %% (1400 x 630)%s: median %.2f ms over %d frames "
               "(p10 %.2f, p90 %.2f) = %.1f %% of the 33 ms timer period (goal <= 25 %%)\n",
-              noCache ? ", splash and fade redrawn" : "", median, frames, ms[ms.size() / 10],
+              noCache ? ", every layer redrawn" : "", median, frames, ms[ms.size() / 10],
               ms[ms.size() * 9 / 10], median / 33.0 * 100.0);
   window.destroyWindow();
   return 0;

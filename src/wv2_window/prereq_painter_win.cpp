@@ -227,6 +227,26 @@ std::unique_ptr<PrereqPainter> PrereqPainter::create(const PrereqAssets& assets)
   return painter;
 }
 
+void PrereqPainter::paintBackground(gp::Bitmap& target, std::span<std::uint8_t> pixels, SurfaceSize size,
+                                    float scale) {
+  // Splash and fade depend on the size only.
+  if (backgroundWidth_ == size.width && backgroundHeight_ == size.height && background_.size() == pixels.size()) {
+    std::memcpy(pixels.data(), background_.data(), pixels.size());
+    return;
+  }
+  {
+    gp::Graphics g(&target);
+    prepare(g, scale);
+    g.Clear(gp::Color(0xFF000000));
+    g.SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
+    g.DrawImage(gdi_->splash.get(), gp::RectF(0, 0, 800, 300));
+  }
+  applyFade(pixels, size.width, size.height, scale);
+  background_.assign(pixels.begin(), pixels.end());
+  backgroundWidth_ = size.width;
+  backgroundHeight_ = size.height;
+}
+
 std::optional<PaintedButtons> PrereqPainter::paint(LayeredSurface& surface, const PrereqState& state,
                                                    UiLanguage lang, bool reducedMotion, float scale) {
   const SurfaceSize size = surfaceSize(scale);
@@ -235,32 +255,22 @@ std::optional<PaintedButtons> PrereqPainter::paint(LayeredSurface& surface, cons
   gp::Bitmap target(size.width, size.height, 4 * size.width, PixelFormat32bppPARGB,
                     reinterpret_cast<BYTE*>(pixels.data()));
 
-  // Background and fade: they depend on the size only.
-  if (backgroundWidth_ == size.width && backgroundHeight_ == size.height && background_.size() == pixels.size()) {
-    std::memcpy(pixels.data(), background_.data(), pixels.size());
-  } else {
-    {
-      gp::Graphics g(&target);
-      prepare(g, scale);
-      g.Clear(gp::Color(0xFF000000));
-      g.SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
-      g.DrawImage(gdi_->splash.get(), gp::RectF(0, 0, 800, 300));
-    }
-    applyFade(pixels, size.width, size.height, scale);
-    background_.assign(pixels.begin(), pixels.end());
-    backgroundWidth_ = size.width;
-    backgroundHeight_ = size.height;
-  }
+  const Screen& screen = state.screen();
+  const bool installing = isInstalling(screen);
+  const ScreenText text = screenText(screen, lang);
+  const TextLayout layout = textLayout(text.bodyLines.size(), text.detail.has_value(), installing);
 
+  // What the animation does not touch is drawn once and copied on each tick:
+  // the moving parts (squares, bar, clock) never overlap it.
+  const StaticKey key{size.width, size.height, lang, state.hover(), state.pressed(), state.focus()};
   PaintedButtons buttons;
-  {
+  if (installing && staticKey_ == key && staticLayer_.size() == pixels.size()) {
+    std::memcpy(pixels.data(), staticLayer_.data(), pixels.size());
+  } else {
+    paintBackground(target, pixels, size, scale);
     gp::Graphics g(&target);
     prepare(g, scale);
     Canvas c(g, *gdi_, lineRatio_);
-    const Screen& screen = state.screen();
-    const bool installing = isInstalling(screen);
-    const ScreenText text = screenText(screen, lang);
-
     drawTitleBarButtons(c, state);
 
     float textRight = textRightWithoutButtons;
@@ -270,8 +280,6 @@ std::optional<PaintedButtons> PrereqPainter::paint(LayeredSurface& surface, cons
       buttons.secondary = row.secondary;
       textRight = row.textRight;
     }
-
-    const TextLayout layout = textLayout(text.bodyLines.size(), text.detail.has_value(), installing);
     const float e = layout.titleTop;
     float titleLeft = 24;
     if (showsFailureBadge(screen)) {
@@ -279,33 +287,39 @@ std::optional<PaintedButtons> PrereqPainter::paint(LayeredSurface& surface, cons
       c.drawCentred(L"!", 15, 35, e + 13.5f, 0xFF000000);
       titleLeft = 56;
     } else if (installing) {
-      for (int i = 0; i < 3; ++i) {
-        const Argb colour = reducedMotion                                ? 0xB3D943CF
-                            : loaderSquareLit(i, state.elapsedMs()) ? 0xFFD943CF
-                                                                         : 0x40D943CF;
-        gp::SolidBrush brush{gp::Color(colour)};
-        g.FillRectangle(&brush, loaderSquareX(i), e + 10.5f, loaderSquareSize, loaderSquareSize);
-      }
-      titleLeft = 58;
+      titleLeft = 58;  // room for the loader squares
     }
     c.draw(toWide(text.title), 20, titleLeft, centredTextTop(e, 27, 20, lineRatio_), textRight - titleLeft,
            0xFFFFFFFF);
-
-    if (installing) drawProgress(c, layout.trackTop, reducedMotion, state.elapsedMs());
-
     for (std::size_t i = 0; i < text.bodyLines.size(); ++i)
       c.draw(toWide(text.bodyLines[i]), 14, 24,
              centredTextTop(layout.bodyTop + 20.0f * static_cast<float>(i), 20, 14, lineRatio_), textRight - 46,
              0xFFC9C9C9);
-
-    if (installing) {
-      const std::wstring elapsed = toWide(elapsedLine(state.elapsedSeconds(), lang));
-      const float w = c.measure(elapsed, 14);
-      c.draw(elapsed, 14, 776 - w, centredTextTop(layout.bodyTop, 20, 14, lineRatio_), w + 4, 0xFFC9C9C9);
-    }
     if (text.detail)
       c.draw(toWide(*text.detail), 12, 24, centredTextTop(layout.base + 4, 17, 12, lineRatio_), textRight - 46,
              0xFF9C9C9C);
+    if (installing) {
+      g.Flush(gp::FlushIntentionSync);
+      staticLayer_.assign(pixels.begin(), pixels.end());
+      staticKey_ = key;
+    }
+  }
+
+  if (installing) {
+    gp::Graphics g(&target);
+    prepare(g, scale);
+    Canvas c(g, *gdi_, lineRatio_);
+    for (int i = 0; i < 3; ++i) {
+      const Argb colour = reducedMotion                           ? 0xB3D943CF
+                          : loaderSquareLit(i, state.elapsedMs()) ? 0xFFD943CF
+                                                                  : 0x40D943CF;
+      gp::SolidBrush brush{gp::Color(colour)};
+      g.FillRectangle(&brush, loaderSquareX(i), layout.titleTop + 10.5f, loaderSquareSize, loaderSquareSize);
+    }
+    drawProgress(c, layout.trackTop, reducedMotion, state.elapsedMs());
+    const std::wstring elapsed = toWide(elapsedLine(state.elapsedSeconds(), lang));
+    const float w = c.measure(elapsed, 14);
+    c.draw(elapsed, 14, 776 - w, centredTextTop(layout.bodyTop, 20, 14, lineRatio_), w + 4, 0xFFC9C9C9);
   }
   applyCornerMask(pixels, size.width, size.height, scale);
   return buttons;

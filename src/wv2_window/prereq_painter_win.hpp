@@ -6,12 +6,18 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "wv2_window/layered_surface_win.hpp"
 #include "wv2_window/prereq_assets.hpp"
 #include "wv2_window/prereq_geometry.hpp"
 #include "wv2_window/prereq_state.hpp"
 #include "wv2_window/ui_language.hpp"
+
+namespace Gdiplus {
+class Bitmap;
+}
 
 namespace tesmarind {
 
@@ -38,14 +44,26 @@ class PrereqPainter {
   std::optional<PaintedButtons> paint(LayeredSurface& surface, const PrereqState& state, UiLanguage lang,
                                       bool reducedMotion, float scale);
 
-  // Forgets the cached background so the next paint draws the splash and the
-  // fade again (benchmarks).
-  void dropBackgroundCache() { background_.clear(); }
+  // Forgets the cached layers so the next paint draws everything again
+  // (benchmarks).
+  void dropCaches() {
+    background_.clear();
+    staticLayer_.clear();
+  }
 
   struct Gdi;  // the GDI+ objects, opaque outside the painter
 
  private:
   explicit PrereqPainter(std::unique_ptr<Gdi> gdi);
+  void paintBackground(Gdiplus::Bitmap& target, std::span<std::uint8_t> pixels, SurfaceSize size, float scale);
+
+  // What the static layer of the animated screen was drawn for.
+  struct StaticKey {
+    int width = 0, height = 0;
+    UiLanguage lang = UiLanguage::English;
+    Target hover = Target::None, pressed = Target::None, focus = Target::None;
+    bool operator==(const StaticKey&) const = default;
+  };
   std::unique_ptr<Gdi> gdi_;
   float lineRatio_ = 1.4f;
   // The splash after the fade at the current size: it never changes between
@@ -53,6 +71,9 @@ class PrereqPainter {
   std::vector<std::uint8_t> background_;
   int backgroundWidth_ = 0;
   int backgroundHeight_ = 0;
+  // InstallingScreen without its moving parts, at the current size and state.
+  std::vector<std::uint8_t> staticLayer_;
+  StaticKey staticKey_;
 };
 
 // Shows the surface as the window's picture, with per-pixel alpha.
