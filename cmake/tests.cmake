@@ -13,7 +13,10 @@ list(FILTER WIN_TESTS INCLUDE REGEX "_win_test\\.cpp$")
 if(NOT WIN32)
   add_executable(core_tests ${CORE_TESTS})
   target_include_directories(core_tests PRIVATE tests)
-  target_link_libraries(core_tests PRIVATE tesmarind_core GTest::gmock_main)
+  # libsodium is the peer of the Ed25519 differential test, natively only.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  target_link_libraries(core_tests PRIVATE tesmarind_core GTest::gmock_main PkgConfig::SODIUM)
   # The public test data lives in the repo so that any clone tests itself.
   set(shared_dir ${CMAKE_SOURCE_DIR}/tests/fixtures)
   target_compile_definitions(core_tests PRIVATE
