@@ -27,8 +27,14 @@ std::size_t spaceAtEnd(std::string_view s) {
 
 }  // namespace
 
-std::string_view trimUnicodeSpace(std::string_view text) {
+std::string_view trimUnicodeSpace(std::string_view text) { return trimUnicodeSpaceEnd(trimUnicodeSpaceStart(text)); }
+
+std::string_view trimUnicodeSpaceStart(std::string_view text) {
   while (auto n = spaceAtStart(text)) text.remove_prefix(n);
+  return text;
+}
+
+std::string_view trimUnicodeSpaceEnd(std::string_view text) {
   while (auto n = spaceAtEnd(text)) text.remove_suffix(n);
   return text;
 }

@@ -1,6 +1,7 @@
 #include "common/utf.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace tesmarind {
 namespace {
@@ -30,8 +31,8 @@ bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Decodes one UTF-8 sequence at `i` by the rules of the Unicode standard
 // (no overlong forms, no surrogates, nothing above U+10FFFF); a malformed
-// sequence yields U+FFFD and consumes its maximal valid prefix.
-char32_t decodeUtf8(std::string_view s, std::size_t& i) {
+// sequence yields nothing and consumes its maximal valid prefix.
+std::optional<char32_t> decodeUtf8(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i++]);
   if (b0 < 0x80) return b0;
   int need = 0;
@@ -48,12 +49,12 @@ char32_t decodeUtf8(std::string_view s, std::size_t& i) {
     if (b0 == 0xF0) lo = 0x90;
     if (b0 == 0xF4) hi = 0x8F;
   } else {
-    return replacement;
+    return std::nullopt;
   }
   for (int k = 0; k < need; ++k) {
-    if (i >= s.size()) return replacement;
+    if (i >= s.size()) return std::nullopt;
     const auto b = static_cast<unsigned char>(s[i]);
-    if (b < lo || b > hi) return replacement;
+    if (b < lo || b > hi) return std::nullopt;
     lo = 0x80, hi = 0xBF;
     cp = (cp << 6) | (b & 0x3F);
     ++i;
@@ -86,7 +87,7 @@ std::u16string utf16FromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const char32_t cp = decodeUtf8(text, i);
+    const char32_t cp = decodeUtf8(text, i).value_or(replacement);
     if (cp >= 0x10000) {
       out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
@@ -95,6 +96,12 @@ std::u16string utf16FromUtf8(std::string_view text) {
     }
   }
   return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();)
+    if (!decodeUtf8(text, i)) return false;
+  return true;
 }
 
 }  // namespace tesmarind

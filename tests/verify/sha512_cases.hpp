@@ -9,6 +9,7 @@
 #include <vector>
 #include <string_view>
 
+#include "support/bytes.hpp"
 #include "verify/hex.hpp"
 #include "verify/sha512.hpp"
 
@@ -27,10 +28,6 @@ inline std::vector<Sha512Case> sha512Cases() {
        "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
       {std::string(1000000, 'a'), "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
   };
-}
-
-inline std::span<const std::uint8_t> bytesOf(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 // Every case hashed whole, then fed in uneven pieces through one reused object:

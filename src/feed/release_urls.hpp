@@ -1,0 +1,18 @@
+// Where the release files live, under the release base URL build setting.
+// The version and file name must already have passed their checks (the
+// version rule, the file-name rule), so the results are always valid URLs.
+// Pure, thread-safe.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tesmarind {
+
+// base + "/latest/download/latest.yml": the newest feed (the host may redirect).
+std::string feedUrl();
+// base + "/download/v" + version + "/latest.yml.sig"
+std::string signatureUrl(std::string_view version);
+// base + "/download/v" + version + "/" + fileName
+std::string installerUrl(std::string_view version, std::string_view fileName);
+
+}  // namespace tesmarind
