@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Trusts the release host's test CA inside the project's own Wine prefix only
+# (never the machine's store): a registry import of the certificate into the
+# prefix's local-machine ROOT store. Idempotent.
+#   tools/release-host/trust-ca.sh <ca.der>            trust
+#   tools/release-host/trust-ca.sh --remove <ca.der>   forget it again
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/wine-env.sh"
+remove=0
+if [ "${1:-}" = "--remove" ]; then remove=1; shift; fi
+der=${1:?usage: trust-ca.sh [--remove] <ca.der>}
+"$here/../../scripts/wine-prefix.sh" >/dev/null
+sha1=$(openssl dgst -sha1 -binary "$der" | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
+key="HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\ROOT\\Certificates\\$sha1"
+stamp="$WINEPREFIX/.tesmarind-trusted-$sha1"
+if [ "$remove" = 1 ]; then
+  wine reg delete "$key" /f </dev/null >/dev/null 2>&1 || true
+  rm -f "$stamp"
+  exit 0
+fi
+[ -f "$stamp" ] && exit 0
+# The store's blob: property 0x20 (the encoded certificate), reserved 1, length, DER.
+blob=$(node -e '
+  const der = require("fs").readFileSync(process.argv[1]);
+  const head = Buffer.alloc(12); head.writeUInt32LE(0x20, 0); head.writeUInt32LE(1, 4); head.writeUInt32LE(der.length, 8);
+  const all = Buffer.concat([head, der]);
+  process.stdout.write([...all].map((b) => b.toString(16).padStart(2, "0")).join(","));' "$der")
+reg=$(mktemp "$TESMARIND_BUILD/trust-XXXXXX.reg")
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n"Blob"=hex:%s\r\n' "$key" "$blob" >"$reg"
+wine regedit /S "$(winepath -w "$reg")" </dev/null >/dev/null 2>&1
+rm -f "$reg"
+touch "$stamp"
