@@ -31,9 +31,13 @@ else()
   add_dependencies(win_tests fixture_launcher fixture_javaw fixture_desktop_shell fixture_launcher_setup)
   target_include_directories(win_tests PRIVATE tests)
   target_link_libraries(win_tests PRIVATE tesmarind_win ${TESMARIND_DELAY_DLLS} GTest::gmock_main)
+  # The network tests talk to the test release host, which a fixture starts
+  # once per CTest run (and trusts its CA inside the project's Wine prefix).
+  set(release_host_state ${CMAKE_BINARY_DIR}/release-host)
   target_compile_definitions(win_tests PRIVATE TESMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TESMARIND_FIXTURE_DIR="${CMAKE_BINARY_DIR}/fixtures/launcher"
-    TESMARIND_FIXTURE_LAUNCHER_VERSION="${TESMARIND_FIXTURE_LAUNCHER_VERSION}")
+    TESMARIND_FIXTURE_LAUNCHER_VERSION="${TESMARIND_FIXTURE_LAUNCHER_VERSION}"
+    TESMARIND_RELEASE_HOST_STATE="${release_host_state}")
   tesmarind_strict(win_tests)
   # Stand-in programs and generated inputs of the Windows tests: each
   # tests/fixtures/<name>/fixture.cmake adds its targets and wires them to win_tests.
@@ -41,8 +45,15 @@ else()
   foreach(script IN LISTS fixture_scripts)
     include(${script})
   endforeach()
+  add_test(NAME release_host_start
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/release-host/ctest-fixture.sh start ${release_host_state})
+  add_test(NAME release_host_stop
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/release-host/ctest-fixture.sh stop ${release_host_state})
+  set_tests_properties(release_host_start PROPERTIES FIXTURES_SETUP release_host TIMEOUT 120
+                       ENVIRONMENT TESMARIND_BUILD=${CMAKE_BINARY_DIR})
+  set_tests_properties(release_host_stop PROPERTIES FIXTURES_CLEANUP release_host)
   gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED release_host)
   # Small programs the Windows tests start as second processes:
   # tests/fixtures/programs/x_win.cpp becomes x.exe beside win_tests.exe.
   file(GLOB fixture_programs CONFIGURE_DEPENDS tests/fixtures/programs/*_win.cpp)

@@ -55,8 +55,10 @@ export async function startReleaseHost({
   const httpsPort = httpsServer.address().port;
   const untrustedPort = rogueServer.address().port;
   const route = (host, port) => {
-    if (port !== 443 && !(host === '127.0.0.1' && (port === httpsPort || port === untrustedPort))) return null;
-    if (host === '127.0.0.1') return port;
+    // Loopback names reach only this host's own TLS servers, by their ports.
+    const local = host === '127.0.0.1' || host === 'localhost';
+    if (local) return port === httpsPort || port === untrustedPort ? port : null;
+    if (port !== 443) return null;
     if (host === DEFAULTS.untrustedHost) return untrustedPort;
     if (host === releaseHost || host.endsWith(`.${downloadDomain}`)) return httpsPort;
     return null;

@@ -1,0 +1,261 @@
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "common/system_error.hpp"
+#include "common/wide_win.hpp"
+#include "net/http_client_win.hpp"
+#include "net/socks_bridge_win.hpp"
+
+namespace tesmarind {
+namespace {
+
+constexpr wchar_t kUserAgent[] = L"TesmarindSetup/0.1.0";
+constexpr int kConnectMs = 15000;
+constexpr int kResponseHeadMs = 30000;
+// Body reads have no limit of their own (the 60-second no-data rule is the
+// receiver's); this only lets a pump thread end some time after its stalled
+// connection was given up, since a blocked read cannot be woken.
+constexpr int kBodyReadMs = 180000;
+constexpr DWORD kConnectionsPerHost = 3;
+
+// WinHTTP's own codes have no system message everywhere; these are ours.
+std::string describe(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT: return "timed out";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "host name not resolved";
+    case ERROR_WINHTTP_CANNOT_CONNECT: return "cannot connect";
+    case ERROR_WINHTTP_CONNECTION_ERROR: return "connection reset";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "invalid server response";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+      return "TLS failure: the server's certificate or TLS handshake was refused";
+    case ERROR_WINHTTP_OPERATION_CANCELLED: return "cancelled";
+    default: {
+      const std::string text = systemErrorText(code);
+      // systemErrorText already ends in " (os error N)"; keep only its message.
+      const auto at = text.rfind(" (os error ");
+      return at == std::string::npos || at == 0 ? "request failed" : text.substr(0, at);
+    }
+  }
+}
+
+std::string errorText(std::string_view what, DWORD code) {
+  return std::string(what) + ": " + describe(code) + " (os error " + std::to_string(code) + ")";
+}
+
+struct Handle {
+  HINTERNET h = nullptr;
+  Handle() = default;
+  explicit Handle(HINTERNET handle) : h(handle) {}
+  Handle(Handle&& o) noexcept : h(std::exchange(o.h, nullptr)) {}
+  Handle& operator=(Handle&& o) noexcept {
+    if (this != &o) {
+      if (h) WinHttpCloseHandle(h);
+      h = std::exchange(o.h, nullptr);
+    }
+    return *this;
+  }
+  ~Handle() {
+    if (h) WinHttpCloseHandle(h);
+  }
+};
+
+class WinHttpBody final : public BodyStream {
+ public:
+  WinHttpBody(Handle connect, Handle request) : connect_(std::move(connect)), request_(std::move(request)) {}
+
+  Result<std::size_t, BodyReadError> read(std::span<std::byte> buffer) override {
+    // Ask what has arrived first: a plain read may wait until the whole
+    // buffer is filled, which would hide a stall behind a half-full chunk.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request_.h, &available))
+      return std::unexpected(BodyReadError{errorText("reading the response", GetLastError()), false});
+    if (available == 0) return 0;
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), available));
+    if (!WinHttpReadData(request_.h, buffer.data(), want, &n))
+      return std::unexpected(BodyReadError{errorText("reading the response", GetLastError()), false});
+    return static_cast<std::size_t>(n);
+  }
+
+ private:
+  Handle connect_;  // declared first, closed last
+  Handle request_;
+};
+
+std::optional<std::wstring> queryString(HINTERNET request, DWORD query) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+  std::wstring value(size / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX))
+    return std::nullopt;
+  value.resize(size / sizeof(wchar_t));
+  return value;
+}
+
+std::optional<std::uint64_t> decimal(const std::wstring& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - L'0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Visible ASCII, spaces and tabs only; anything else means no usable Location.
+std::optional<std::string> visibleAscii(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) {
+    if (!(c == L'\t' || (c >= 0x20 && c <= 0x7E))) return std::nullopt;
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+class WinHttpClient final : public HttpAccess {
+ public:
+  explicit WinHttpClient(ProxySettings proxy) : proxy_(std::move(proxy)) {}
+
+  // Builds the sessions; the text says why it could not.
+  std::optional<std::string> open() {
+    direct_ = openSession(L"");
+    if (!direct_.h) return errorText("starting WinHTTP", GetLastError());
+    if (!proxy_.proxy) return std::nullopt;
+    std::string address = proxy_.proxy->host + ":" + std::to_string(proxy_.proxy->port);
+    if (proxy_.proxy->kind != ProxyKind::Http) {
+      auto bridge = startSocksBridge(*proxy_.proxy);
+      if (!bridge) return bridge.error();
+      bridge_ = std::move(*bridge);
+      address = "127.0.0.1:" + std::to_string(bridge_->port());
+    }
+    // The plain "host:port" form: WinHTTP uses it for every scheme (CONNECT for https).
+    proxied_ = openSession(toWide(address));
+    if (!proxied_.h) return errorText("starting WinHTTP", GetLastError());
+    return std::nullopt;
+  }
+
+  Result<HttpResponse, FetchError> get(std::string_view url) override {
+    auto parsed = parseUrl(url);
+    if (!parsed) return std::unexpected(fetch::Network{"not an http(s) URL"});
+    return getParsed(*parsed);
+  }
+
+  Result<HttpResponse, FetchError> getParsed(const Url& url) override {
+    const bool viaProxy = proxied_.h && !bypassesProxy(proxy_, url.host, url.effectivePort());
+    HINTERNET session = viaProxy ? proxied_.h : direct_.h;
+    std::wstring host = toWide(url.host);
+    if (host.size() >= 2 && host.front() == L'[') host = host.substr(1, host.size() - 2);
+    Handle connect(WinHttpConnect(session, host.c_str(), url.effectivePort(), 0));
+    if (!connect.h) return network("connecting to " + url.host);
+    const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
+                        (url.scheme == "https" ? WINHTTP_FLAG_SECURE : 0);
+    Handle request(WinHttpOpenRequest(connect.h, L"GET", toWide(url.pathAndQuery()).c_str(), nullptr,
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+    if (!request.h) return network("requesting " + url.host);
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    DWORD headLimit = kResponseHeadMs;
+    WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headLimit, sizeof headLimit);
+    if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+      return network("sending the request to " + url.host);
+    if (!WinHttpReceiveResponse(request.h, nullptr)) return network("waiting for " + url.host);
+
+    HttpResponse response;
+    DWORD status = 0, size = sizeof status;
+    if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX) ||
+        status > 0xFFFF)
+      return network("reading the response of " + url.host);
+    response.status = static_cast<std::uint16_t>(status);
+    if (auto length = queryString(request.h, WINHTTP_QUERY_CONTENT_LENGTH)) response.contentLength = decimal(*length);
+    if (auto location = queryString(request.h, WINHTTP_QUERY_LOCATION)) response.location = visibleAscii(*location);
+    DWORD bodyLimit = kBodyReadMs;
+    WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &bodyLimit, sizeof bodyLimit);
+    response.body = std::make_unique<WinHttpBody>(std::move(connect), std::move(request));
+    return response;
+  }
+
+ private:
+  static Result<HttpResponse, FetchError> network(const std::string& what) {
+    return std::unexpected(fetch::Network{errorText(what, GetLastError())});
+  }
+
+  Handle openSession(const std::wstring& proxy) {
+    Handle session(proxy.empty()
+                       ? WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0)
+                       : WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
+                                     WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session.h) return session;
+    // Resolve: no limit of its own; connect 15 s; send and response head 30 s.
+    WinHttpSetTimeouts(session.h, 0, kConnectMs, kResponseHeadMs, kResponseHeadMs);
+    DWORD perHost = kConnectionsPerHost;
+    WinHttpSetOption(session.h, WINHTTP_OPTION_MAX_CONNS_PER_SERVER, &perHost, sizeof perHost);
+    DWORD perHost10 = kConnectionsPerHost;
+    WinHttpSetOption(session.h, WINHTTP_OPTION_MAX_CONNS_PER_1_0_SERVER, &perHost10, sizeof perHost10);
+    return session;
+  }
+
+  ProxySettings proxy_;
+  std::unique_ptr<SocksBridge> bridge_;  // outlives the proxied session (declared first)
+  Handle direct_;
+  Handle proxied_;
+};
+
+// A client that could not be built answers every request with why.
+class BrokenClient final : public HttpAccess {
+ public:
+  explicit BrokenClient(std::string why) : why_(std::move(why)) {}
+  Result<HttpResponse, FetchError> get(std::string_view) override { return std::unexpected(fetch::Network{why_}); }
+
+ private:
+  std::string why_;
+};
+
+// A variable's value when it is set and valid UTF-16.
+std::optional<std::string> environmentValue(std::string_view name) {
+  const std::wstring wide = toWide(name);
+  const DWORD size = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD n = GetEnvironmentVariableW(wide.c_str(), value.data(), size);
+  if (n == 0 || n >= size) return std::nullopt;
+  value.resize(n);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const wchar_t c = value[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return std::nullopt;
+    }
+  }
+  return fromWide(value);
+}
+
+}  // namespace
+
+ProxySettings proxySettingsFromProcessEnvironment() { return proxyFromEnvironment(environmentValue); }
+
+std::unique_ptr<HttpAccess> buildHttpClient(const ProxySettings& proxy) {
+  auto client = std::make_unique<WinHttpClient>(proxy);
+  if (auto why = client->open()) return std::make_unique<BrokenClient>(*why);
+  return client;
+}
+
+std::unique_ptr<HttpAccess> buildHttpClient() { return buildHttpClient(proxySettingsFromProcessEnvironment()); }
+
+}  // namespace tesmarind
