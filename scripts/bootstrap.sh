@@ -13,6 +13,7 @@ debs=(
   chromium python3-fonttools python3-brotli python3-pil
   clang libclang-rt-14-dev curl iproute2 psmisc procps
   openssl
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

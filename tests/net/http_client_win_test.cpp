@@ -1,5 +1,6 @@
 // The WinHTTP client against the test release host (started by a CTest
 // fixture), reached through its CONNECT proxy or SOCKS server.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "net/checked_get.hpp"
 #include "common/wide_win.hpp"
 #include "net/http_client_win.hpp"
+#include "net/socks_bridge_win.hpp"
+#include "support/probe_process_win.hpp"
 
 namespace tesmarind {
 namespace {
@@ -233,6 +236,31 @@ TEST_F(HttpClientWin, NoProxyHostsAreReachedDirectly) {
     EXPECT_EQ(tunnels(), before);
     EXPECT_FALSE(logLines(marker).empty());
   }
+}
+
+// The bridge serves this process's connections and closes others unanswered.
+TEST_F(HttpClientWin, SocksBridgeServesOnlyThisProcess) {
+  auto bridge = startSocksBridge(ProxyServer{ProxyKind::Socks5h, "127.0.0.1", static_cast<std::uint16_t>(host().socks)});
+  ASSERT_TRUE(bridge) << bridge.error();
+  const std::uint16_t port = (*bridge)->port();
+  // This process: the same request the second process sends is answered.
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const std::string request = "CONNECT releases.tesmarind.test:443 HTTP/1.1\r\n\r\n";
+  send(s, request.data(), static_cast<int>(request.size()), 0);
+  char reply[64] = {};
+  const int n = recv(s, reply, sizeof reply - 1, 0);
+  closesocket(s);
+  ASSERT_GT(n, 0);
+  EXPECT_TRUE(std::string(reply).starts_with("HTTP/1.1 200")) << reply;
+  // Another process is refused.
+  EXPECT_EQ(test::runBeside(L"bridge_probe.exe", std::to_wstring(port)), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Runs tests/fixtures/programs/file_probe (beside the test program) as a
-// second process and returns its exit code: 0, or the system error code of
-// the operation it tried. Test-only; one thread.
+// Runs fixture programs (tests/fixtures/programs, beside the test program) as
+// second processes. probeFile runs file_probe and returns its exit code: 0, or
+// the system error code of the operation it tried. Test-only; one thread.
 #pragma once
 #include <windows.h>
 
@@ -10,17 +10,18 @@
 
 namespace tesmarind::test {
 
-inline DWORD probeFile(const std::string& operation, const std::string& path, const std::string& extra = {}) {
+// Runs `program` (a fixture program beside the test program) with the raw
+// argument text and returns its exit code (0xFFFFFFFF if it could not run).
+inline DWORD runBeside(const std::wstring& program, const std::wstring& arguments) {
   wchar_t self[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring program(self, n);
-  program = program.substr(0, program.find_last_of(L'\\') + 1) + L"file_probe.exe";
-  std::wstring command = L"\"" + program + L"\" " + toWide(operation) + L" \"" + toWide(path) + L"\"";
-  if (!extra.empty()) command += L" \"" + toWide(extra) + L"\"";
+  std::wstring path(self, n);
+  path = path.substr(0, path.find_last_of(L'\\') + 1) + program;
+  std::wstring command = L"\"" + path + L"\" " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return 0xFFFFFFFF;
   WaitForSingleObject(pi.hProcess, 30000);
   DWORD code = 0xFFFFFFFF;
@@ -28,6 +29,12 @@ inline DWORD probeFile(const std::string& operation, const std::string& path, co
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return code;
+}
+
+inline DWORD probeFile(const std::string& operation, const std::string& path, const std::string& extra = {}) {
+  std::wstring arguments = toWide(operation) + L" \"" + toWide(path) + L"\"";
+  if (!extra.empty()) arguments += L" \"" + toWide(extra) + L"\"";
+  return runBeside(L"file_probe.exe", arguments);
 }
 
 }  // namespace tesmarind::test

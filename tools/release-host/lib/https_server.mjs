@@ -14,14 +14,21 @@ async function sendBytes(res, body, { stallAt, stallMs, cutAt, rate } = {}) {
   let sent = 0;
   let gone = false;
   const closed = new Promise((r) => res.once('close', () => { gone = !res.writableFinished; r(); }));
-  const piece = rate ? Math.max(1, Math.min(16384, Math.floor(rate / 10))) : 16384;
+  const step = rate ? Math.max(1, Math.min(16384, Math.floor(rate / 10))) : 16384;
   while (sent < body.length && !gone && !res.destroyed) {
-    let end = Math.min(body.length, sent + piece);
+    let end = Math.min(body.length, sent + step);
     if (stallAt !== undefined && sent < stallAt) end = Math.min(end, stallAt);
     if (cutAt !== undefined) end = Math.min(end, cutAt);
-    if (!res.write(body.subarray(sent, end))) await Promise.race([new Promise((r) => res.once('drain', r)), closed]);
+    const piece = body.subarray(sent, end);
     sent = end;
-    if (cutAt !== undefined && sent >= cutAt) { res.socket?.destroy(); return { sent, complete: false }; }
+    if (cutAt !== undefined && sent >= cutAt) {
+      // Flushed first, so the client really gets the bytes before the cut.
+      await Promise.race([new Promise((r) => res.write(piece, r)), closed]);
+      await sleep(50);
+      res.socket?.destroy();
+      return { sent, complete: false };
+    }
+    if (!res.write(piece)) await Promise.race([new Promise((r) => res.once('drain', r)), closed]);
     if (stallAt !== undefined && sent === stallAt) { stallAt = undefined; await sleep(stallMs); }
     if (rate) await sleep(100);
   }
