@@ -161,6 +161,18 @@ TEST_F(HttpClientWin, DroppingTheReceiverClosesTheConnection) {
   EXPECT_TRUE(closed) << "the server never saw the connection end";
 }
 
+// 30 s to the response head (WinHTTP under Wine needs its own option for it).
+TEST_F(HttpClientWin, SilentServerHitsTheResponseLimit) {
+  auto client = buildHttpClient(viaProxy(connectProxy()));
+  const auto start = std::chrono::steady_clock::now();
+  auto r = client->get("https://releases.tesmarind.test/test/silent");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(std::holds_alternative<fetch::Network>(r.error())) << text(r.error());
+  EXPECT_GE(waited, 29s);
+  EXPECT_LE(waited, 60s);
+}
+
 TEST_F(HttpClientWin, UntrustedCertificateIsANetworkError) {
   auto client = buildHttpClient(viaProxy(connectProxy()));
   auto r = client->get("https://untrusted.dl.tesmarind.test/test/echo");

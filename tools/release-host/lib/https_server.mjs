@@ -82,6 +82,12 @@ export function startHttpsServer({ cert, dir, basePath, releaseHost, downloadDom
       const opts = parts[0] === 'stall' ? { stallAt: n, stallMs: Number(parts[2]) * 1000 } : {};
       return done(await sendBytes(res, body, opts));
     }
+    if (parts[0] === 'silent') {
+      // Never answers: the client's response-head limit must end it.
+      const closed = new Promise((r) => res.once('close', r));
+      await closed;
+      return done({ sent: 0, complete: false });
+    }
     if (parts[0] === 'endless') {
       // Sends until the client goes away (the server's lifetime bounds it).
       res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
