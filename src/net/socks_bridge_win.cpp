@@ -74,12 +74,9 @@ bool receiveExactly(SOCKET s, unsigned char* out, std::size_t size) {
   return true;
 }
 
-// True when the peer of `client` (a loopback connection to `bridgePort`)
-// belongs to this process.
-bool fromThisProcess(SOCKET client, std::uint16_t bridgePort) {
-  sockaddr_in peer{};
-  int len = sizeof peer;
-  if (getpeername(client, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+// The owning process of the loopback connection from `peer` to `bridgePort`;
+// 0 when the table does not (yet) show it.
+DWORD owningProcess(const sockaddr_in& peer, std::uint16_t bridgePort) {
   std::vector<unsigned char> buffer(16384);
   for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD size = static_cast<DWORD>(buffer.size());
@@ -88,15 +85,30 @@ bool fromThisProcess(SOCKET client, std::uint16_t bridgePort) {
       buffer.resize(size + 4096);
       continue;
     }
-    if (rc != NO_ERROR) return false;
+    if (rc != NO_ERROR) return 0;
     const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
       const MIB_TCPROW_OWNER_PID& row = table->table[i];
       if (row.dwLocalAddr == peer.sin_addr.s_addr && static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
           static_cast<u_short>(row.dwRemotePort) == htons(bridgePort))
-        return row.dwOwningPid == GetCurrentProcessId();
+        return row.dwOwningPid;
     }
-    return false;
+    return 0;
+  }
+  return 0;
+}
+
+// True when the peer of `client` (a loopback connection to `bridgePort`)
+// belongs to this process. A connection just accepted may take a moment to
+// appear in the table with its owner, so an unknown owner is asked again.
+bool fromThisProcess(SOCKET client, std::uint16_t bridgePort) {
+  sockaddr_in peer{};
+  int len = sizeof peer;
+  if (getpeername(client, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+  for (int attempt = 0; attempt < 25; ++attempt) {
+    const DWORD owner = owningProcess(peer, bridgePort);
+    if (owner != 0) return owner == GetCurrentProcessId();
+    Sleep(20);
   }
   return false;
 }
