@@ -20,3 +20,7 @@ else()
   find_package(OpenSSL REQUIRED)
   target_link_libraries(tesmarind_thirdparty INTERFACE OpenSSL::Crypto)
 endif()
+# zlib unpacks the embedded page files (static in the cross build: one file, no DLL).
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB REQUIRED)
+target_link_libraries(tesmarind_thirdparty INTERFACE ZLIB::ZLIB)
