@@ -23,7 +23,7 @@ foreach(dll IN LISTS TESMARIND_DELAY_DLLS)
 endforeach()
 
 add_executable(TesmarindSetup WIN32 src/lib/main_win.cpp ${res}/version.rc)
-target_link_libraries(TesmarindSetup PRIVATE tesmarind_win ${delay_libs})
+target_link_libraries(TesmarindSetup PRIVATE tesmarind_win tesmarind_embedded_page ${delay_libs})
 foreach(dll IN LISTS TESMARIND_DELAY_DLLS)
   add_dependencies(TesmarindSetup delay_${dll})
 endforeach()

@@ -24,6 +24,8 @@ std::string roamingAppDataFolder() { return knownFolder(FOLDERID_RoamingAppData)
 
 std::string userProfileFolder() { return knownFolder(FOLDERID_Profile).value_or(""); }
 
+std::string localAppDataFolder() { return knownFolder(FOLDERID_LocalAppData); }
+
 std::string userProgramFilesFolder() {
   if (auto folder = knownFolder(FOLDERID_UserProgramFiles)) return *folder;
   // Wine lacks this known folder; Windows documents its default location.

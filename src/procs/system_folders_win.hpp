@@ -8,6 +8,7 @@ namespace tesmarind {
 
 std::string roamingAppDataFolder();   // FOLDERID_RoamingAppData
 std::string userProfileFolder();      // FOLDERID_Profile
+std::string localAppDataFolder();     // FOLDERID_LocalAppData
 // FOLDERID_UserProgramFiles; where Windows lacks it (Wine), its documented
 // default: the local application-data folder joined with "Programs".
 std::string userProgramFilesFolder();
