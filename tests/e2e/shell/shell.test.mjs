@@ -52,11 +52,11 @@ test('events arrive in order and only while listened to', async () => {
   const result = await page.evaluate(async () => {
     const seen = [];
     const unlisten = await window.__TESMARIND__.listen('installer:event', (p) => seen.push(p.data));
-    const events = Array.from({ length: 30 }, (_, i) => ({ event: 'progress', data: i }));
+    const events = Array.from({ length: 30 }, (_, i) => ({ event: 'shell-test', data: i }));
     await window.__TESMARIND__.invoke('emit', { events });
     const whileListening = seen.slice();
     await unlisten();
-    await window.__TESMARIND__.invoke('emit', { events: [{ event: 'done', data: { version: '9.9.9' } }] });
+    await window.__TESMARIND__.invoke('emit', { events: [{ event: 'shell-test', data: 99 }] });
     return { whileListening, after: seen.length };
   });
   assert.deepEqual(result.whileListening, Array.from({ length: 30 }, (_, i) => i));
