@@ -24,7 +24,7 @@ std::string roamingAppDataFolder() { return knownFolder(FOLDERID_RoamingAppData)
 
 std::string userProfileFolder() { return knownFolder(FOLDERID_Profile).value_or(""); }
 
-std::string localAppDataFolder() { return knownFolder(FOLDERID_LocalAppData); }
+std::string localAppDataFolder() { return knownFolder(FOLDERID_LocalAppData).value_or(""); }
 
 std::string userProgramFilesFolder() {
   if (auto folder = knownFolder(FOLDERID_UserProgramFiles)) return *folder;
