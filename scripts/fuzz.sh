@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang (build/fuzz) and runs them at low
 # priority. Every fuzz/<name>/ folder defines the target fuzz_<name>.
 #   scripts/fuzz.sh [name ...]        FUZZ_SECONDS (default 60) per target
+#   scripts/fuzz.sh TARGET SECONDS    one target for SECONDS
 # Prints each target's executions; exits non-zero when a target finds a crash.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +15,10 @@ command -v "$cxx" >/dev/null || { echo "fuzz.sh: $cxx missing (scripts/bootstrap
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=$cc -DCMAKE_CXX_COMPILER=$cxx \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESMARIND_FUZZ=ON -DTESMARIND_TESTS=OFF >build/fuzz-configure.log
 names=("$@")
+if [ $# -eq 2 ] && [[ "$2" =~ ^[0-9]+$ ]]; then
+  names=("$1")
+  seconds=$2
+fi
 if [ ${#names[@]} -eq 0 ]; then
   for d in fuzz/*/; do [ -f "$d/CMakeLists.txt" ] && names+=("$(basename "$d")"); done
 fi

@@ -1,6 +1,5 @@
 #include "feed/fetch_release.hpp"
 
-#include "common/utf.hpp"
 #include "feed/latest_yml.hpp"
 #include "feed/release_urls.hpp"
 #include "net/body_pump.hpp"
@@ -9,10 +8,6 @@
 
 namespace tesmarind {
 namespace {
-
-std::string_view asText(const std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 Result<ReleaseInfo, FetchError> failed(FetchError e) { return Result<ReleaseInfo, FetchError>(std::unexpect, std::move(e)); }
 
@@ -49,8 +44,7 @@ Result<std::vector<std::uint8_t>, FetchError> fetchSmallFile(HttpAccess& client,
 Result<ReleaseInfo, FetchError> fetchRelease(HttpAccess& client, std::span<const FeedKey> keys) {
   const auto feed = fetchSmallFile(client, feedUrl(), maxFeedBytes, fetch::Feed{FeedMalformed{"too big"}});
   if (!feed) return failed(feed.error());
-  if (!isValidUtf8(asText(*feed))) return failed(fetch::Feed{FeedMalformed{"utf-8"}});
-  auto info = parseLatestYml(asText(*feed));
+  auto info = readLatestYml(*feed);
   if (!info) return failed(fetch::Feed{info.error()});
 
   // The signature comes from the path of the version the feed named, even when
@@ -61,9 +55,7 @@ Result<ReleaseInfo, FetchError> fetchRelease(HttpAccess& client, std::span<const
     if (sig.error() == FetchError{fetch::Http{404}}) return failed(fetch::Signature{SignatureMissing{}});
     return failed(sig.error());
   }
-  if (!isValidUtf8(asText(*sig))) return failed(fetch::Signature{SignatureMalformed{}});
-  if (auto checked = verifyFeedSignature(keys, *feed, asText(*sig)); !checked)
-    return failed(fetch::Signature{checked.error()});
+  if (auto checked = checkSignatureFile(keys, *feed, *sig); !checked) return failed(fetch::Signature{checked.error()});
   return std::move(*info);
 }
 

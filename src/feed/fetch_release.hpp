@@ -18,9 +18,6 @@
 
 namespace tesmarind {
 
-// Both files are held in memory whole, so each has a cap (inclusive).
-inline constexpr std::size_t maxFeedBytes = 65536;
-inline constexpr std::size_t maxSignatureBytes = 4096;
 // How long one chunk of a small file may take before the server counts as stalled.
 inline constexpr std::chrono::seconds smallFileChunkWait{60};
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/text.hpp"
+#include "common/utf.hpp"
 #include "feed/version.hpp"
 #include "verify/base64.hpp"
 
@@ -128,6 +129,13 @@ Result<ReleaseInfo, FeedError> parseLatestYml(std::string_view text) {
     if (problem) return refused(std::move(*problem));
   }
   return checkValues(state);
+}
+
+Result<ReleaseInfo, FeedError> readLatestYml(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (bytes.size() > maxFeedBytes) return refused(malformed("too big"));
+  if (!isValidUtf8(text)) return refused(malformed("utf-8"));
+  return parseLatestYml(text);
 }
 
 bool isAcceptableFileName(std::string_view name, std::string_view version) {

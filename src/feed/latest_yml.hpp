@@ -3,6 +3,9 @@
 // space-indented items), followed by the checks of every value the program
 // later relies on. Pure, thread-safe.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/result.hpp"
@@ -12,9 +15,15 @@
 namespace tesmarind {
 
 inline constexpr std::uint64_t maxInstallerSize = 314572800;  // 300 MiB
+// The feed is held in memory whole, so it has a cap (inclusive).
+inline constexpr std::size_t maxFeedBytes = 65536;
 
 // `text` is the feed as UTF-8 (the caller has checked the encoding).
 Result<ReleaseInfo, FeedError> parseLatestYml(std::string_view text);
+
+// The feed's bytes as received: Malformed("too big") over the cap,
+// Malformed("utf-8") when not UTF-8, else parseLatestYml.
+Result<ReleaseInfo, FeedError> readLatestYml(std::span<const std::uint8_t> bytes);
 
 // The file-name rule: at most 128 bytes of ASCII letters, digits, ".", "-" and
 // "_", ending in ".exe" (any case), containing the version, without "..", not

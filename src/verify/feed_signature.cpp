@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/utf.hpp"
 #include "verify/base64.hpp"
 #include "verify/ed25519.hpp"
 #include "verify/signature_file.hpp"
@@ -23,6 +24,14 @@ Result<void, SignatureError> verifyFeedSignature(std::span<const FeedKey> keys, 
   if (!ed25519Verify(key->publicKey, feedBytes, signature))
     return std::unexpected(SignatureError{SignatureNotSigned{file->keyName}});
   return {};
+}
+
+Result<void, SignatureError> checkSignatureFile(std::span<const FeedKey> keys, std::span<const std::uint8_t> feedBytes,
+                                                std::span<const std::uint8_t> sigBytes) {
+  const std::string_view sigText(reinterpret_cast<const char*>(sigBytes.data()), sigBytes.size());
+  if (sigBytes.size() > maxSignatureBytes || !isValidUtf8(sigText))
+    return std::unexpected(SignatureError{SignatureMalformed{}});
+  return verifyFeedSignature(keys, feedBytes, sigText);
 }
 
 }  // namespace tesmarind

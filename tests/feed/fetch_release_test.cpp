@@ -6,9 +6,11 @@
 
 #include "doubles/fake_http.hpp"
 #include "feed/fetch_release.hpp"
+#include "feed/latest_yml.hpp"
 #include "feed/release_urls.hpp"
 #include "support/test_keys.hpp"
 #include "verify/base64.hpp"
+#include "verify/feed_signature.hpp"
 
 namespace tesmarind {
 namespace {

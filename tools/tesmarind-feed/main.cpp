@@ -1,0 +1,24 @@
+// tesmarind-feed: the release publisher's tool.
+//   tesmarind-feed keygen NAME
+//   tesmarind-feed sign --key KEYFILE latest.yml
+//   tesmarind-feed verify --keys NAME:B64[,NAME:B64] FILE SIGFILE
+//   tesmarind-feed check latest.yml
+#include <iostream>
+#include <vector>
+
+#include "commands.hpp"
+
+int main(int argc, char** argv) {
+  using namespace tesmarind::feedtool;
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty()) {
+    const std::span<const std::string_view> rest(args.begin() + 1, args.end());
+    if (args[0] == "keygen") return keygen(rest);
+    if (args[0] == "sign") return sign(rest);
+    if (args[0] == "verify") return verify(rest);
+    if (args[0] == "check") return check(rest);
+  }
+  std::cerr << "usage: tesmarind-feed keygen NAME | sign --key KEYFILE latest.yml | verify --keys NAME:B64[,NAME:B64] "
+               "FILE SIGFILE | check latest.yml\n";
+  return 2;
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# End-to-end check of tesmarind-feed: keygen, sign, verify and check as a
+# release pipeline runs them, plus the exit codes and texts of each failure.
+# Works in a scratch folder under the build tree.
+set -uo pipefail
+tool=$1
+fixtures=$2
+work=$3
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+failures=0
+expect() {  # expect NAME WANT_CODE WANT_STDOUT -- command...
+  local name=$1 want_code=$2 want_out=$3
+  shift 4
+  local out code
+  out=$("$@" 2>stderr.txt)
+  code=$?
+  if [ "$code" != "$want_code" ] || [ "$out" != "$want_out" ]; then
+    echo "FAIL $name: exit $code (want $want_code), stdout [$out] (want [$want_out]), stderr [$(cat stderr.txt)]"
+    failures=$((failures + 1))
+  fi
+  if [ "$want_code" = 2 ] && [ "$(wc -l <stderr.txt)" != 1 ]; then
+    echo "FAIL $name: want one line on stderr, got [$(cat stderr.txt)]"
+    failures=$((failures + 1))
+  fi
+}
+
+digest=$(head -c 64 /dev/zero | tr '\0' '\021' | base64 -w0)
+digest_hex=$(printf '11%.0s' $(seq 64))
+printf 'version: 1.2.3\nfiles:\n  - url: setup-1.2.3.exe\n    sha512: %s\n    size: 4096\npath: setup-1.2.3.exe\n' \
+  "$digest" >latest.yml
+
+# keygen: a private file, the public key printed as NAME:B64.
+pub=$("$tool" keygen pipeline) || { echo "FAIL keygen"; failures=$((failures + 1)); }
+[ "$(stat -c %a pipeline.pem)" = 600 ] || { echo "FAIL keygen: mode $(stat -c %a pipeline.pem)"; failures=$((failures + 1)); }
+[[ "$pub" =~ ^pipeline:[A-Za-z0-9+/]{43}=$ ]] || { echo "FAIL keygen output [$pub]"; failures=$((failures + 1)); }
+expect "keygen refuses to overwrite" 2 "" -- "$tool" keygen pipeline
+expect "keygen refuses a bad name" 2 "" -- "$tool" keygen Pipe1
+
+# sign + verify round trip, and the failures verify reports.
+expect "sign" 0 "" -- "$tool" sign --key pipeline.pem latest.yml
+[ "$(head -1 latest.yml.sig)" = "key: pipeline" ] && [[ "$(sed -n 2p latest.yml.sig)" =~ ^signature:\ .{88}$ ]] ||
+  { echo "FAIL sign: $(cat latest.yml.sig)"; failures=$((failures + 1)); }
+expect "verify ok" 0 "ok" -- "$tool" verify --keys "other:$(cut -d: -f2 <<<"$pub"),$pub" latest.yml latest.yml.sig
+expect "verify unknown key" 1 "latest.yml.sig names an unknown key: pipeline" -- \
+  "$tool" verify --keys "other:$(cut -d: -f2 <<<"$pub")" latest.yml latest.yml.sig
+sed 's/$/\r/' latest.yml >crlf.yml
+expect "verify other bytes" 1 'latest.yml is not signed by the key "pipeline"' -- \
+  "$tool" verify --keys "$pub" crlf.yml latest.yml.sig
+printf 'key: pipeline\n' >short.sig
+expect "verify malformed" 1 "latest.yml.sig is malformed" -- "$tool" verify --keys "$pub" latest.yml short.sig
+expect "verify bad key list" 2 "" -- "$tool" verify --keys "pipeline:abc" latest.yml latest.yml.sig
+expect "verify missing file" 2 "" -- "$tool" verify --keys "$pub" nothing.yml latest.yml.sig
+
+# The fixture keys sign for the keys the test build trusts.
+cp latest.yml fixture.yml
+expect "sign with the test key" 0 "" -- "$tool" sign --key "$fixtures/keys/test-secondary.pem" fixture.yml
+expect "verify with the test key" 0 "ok" -- "$tool" verify --keys "testalt:$(cat "$fixtures/keys/test-secondary.pub")" \
+  fixture.yml fixture.yml.sig
+expect "sign needs a key file" 2 "" -- "$tool" sign --key latest.yml latest.yml
+
+# check: the program's own reader.
+expect "check ok" 0 "$(printf 'version: 1.2.3\nfileName: setup-1.2.3.exe\nsize: 4096\nsha512: %s' "$digest_hex")" -- \
+  "$tool" check latest.yml
+sed 's/^version: .*/version: 1.2/' latest.yml >bad.yml
+expect "check malformed" 1 'latest.yml: Malformed("version")' -- "$tool" check bad.yml
+sed 's/setup-1.2.3.exe/setup-9.9.9.exe/g' latest.yml >badfile.yml
+expect "check bad file" 1 'latest.yml: BadFile' -- "$tool" check badfile.yml
+expect "check missing file" 2 "" -- "$tool" check nothing.yml
+expect "no subcommand" 2 "" -- "$tool"
+expect "unknown subcommand" 2 "" -- "$tool" publish latest.yml
+
+[ "$failures" = 0 ] && echo "tesmarind-feed: all checks passed"
+exit $((failures > 0))
