@@ -30,9 +30,13 @@ export async function startBrowser() {
     deviceScaleFactor: 1,
     locale: 'en-US',
   });
+  // The page most scenarios share: reloading it is much cheaper than a new one.
+  const shared = await context.newPage();
+  await shared.addInitScript(fakeShell, null);
   return {
     context,
     server,
+    shared,
     async close() {
       await context.close();
       await server.close();
@@ -46,21 +50,33 @@ export async function startBrowser() {
 // (the fake's table), reducedMotion, noTexts (the texts file answers 404),
 // clock (install Playwright's fake clock), waitFor (a data-state to wait for).
 export async function openInstaller(browser, options = {}) {
-  const page = await browser.context.newPage();
   const lang = options.lang || 'en';
   const commands = { get_state: { result: options.state ?? FRESH }, ...(options.commands || {}) };
-  await page.emulateMedia({ reducedMotion: options.reducedMotion ? 'reduce' : 'no-preference' });
-  await page.addInitScript(fakeShell, {
+  const config = {
     languages: options.languages || [lang === 'es' ? 'es-ES' : 'en-US'],
+    ...('language' in options ? { language: options.language } : {}),
     commands,
-  });
+  };
+  // A fake clock cannot be taken off a page again, so it gets a page of its own.
+  const own = !!options.clock;
+  const page = own ? await browser.context.newPage() : browser.shared;
+  await page.unrouteAll({ behavior: 'ignoreErrors' });
+  await page.emulateMedia({ reducedMotion: options.reducedMotion ? 'reduce' : 'no-preference' });
+  if (own) await page.addInitScript(fakeShell, null);
   if (options.noTexts) await page.route('**/locales/*.json', (route) => route.fulfill({ status: 404, body: '' }));
+  if (options.texts) await page.route('**/locales/*.json', options.texts);
   if (options.clock) await page.clock.install();
-  await page.goto(browser.server.url + '/index.html');
+  const address = browser.server.url + '/index.html?fake=' + encodeURIComponent(JSON.stringify(config));
+  await page.goto(address);
   await page.waitForFunction(() => window.__fake && window.__fake.calls.some((c) => c.command === 'get_state'));
   const wanted = options.waitFor ?? (commands.get_state.result?.installed ? 'installed' : 'welcome');
   if (wanted) await waitState(page, wanted);
   return page;
+}
+
+// Ends a scenario: a page of its own is closed, the shared one is kept.
+export async function release(browser, page) {
+  if (page !== browser.shared) await page.close();
 }
 
 export const state = (page) => page.getAttribute('#app', 'data-state');

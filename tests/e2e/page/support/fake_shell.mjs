@@ -2,7 +2,10 @@
 // script of the page. Each command answers from a table: a result, a
 // rejection, an immediate throw, or "pending" (settled later by the test).
 // Every call is recorded, and events are pushed in with window.__fake.emit.
-export function fakeShell(config) {
+// Without a config argument it reads one from the page address (?fake=<JSON>),
+// so one page can be reloaded into scenario after scenario.
+export function fakeShell(given) {
+  const config = given || JSON.parse(new URLSearchParams(location.search).get('fake') || '{}');
   const commands = config.commands || {};
   const calls = [];
   const listeners = {};
@@ -11,8 +14,9 @@ export function fakeShell(config) {
 
   if (config.languages) {
     const list = config.languages;
+    const first = 'language' in config ? config.language : list[0];
     Object.defineProperty(Navigator.prototype, 'languages', { configurable: true, get: () => list.slice() });
-    Object.defineProperty(Navigator.prototype, 'language', { configurable: true, get: () => list[0] });
+    Object.defineProperty(Navigator.prototype, 'language', { configurable: true, get: () => first });
   }
 
   window.__violations = [];
