@@ -233,3 +233,53 @@ test('type: Poppins 500 at the sizes of each line', async () => {
   assert.equal(await page.evaluate(() => document.fonts.check('500 20px Poppins')), true);
   await release(browser, page);
 });
+
+test('the document has every element of the layout, hidden where it starts hidden', async () => {
+  const page = await openInstaller(browser, { commands: { get_state: { pending: true } }, waitFor: 'loading' });
+  const layout = [
+    // [id or null, classes, tag, starts hidden]
+    ['app', 'app', 'DIV', false], [null, 'art', 'DIV', false], [null, 'shade', 'DIV', false],
+    [null, 'drag-region', 'DIV', false], ['inst-info', 'info', 'DIV', false],
+    ['inst-text', 'info-text', 'DIV', false], [null, 'info-head', 'DIV', false],
+    ['inst-title', 'info-title', 'H1', false], ['inst-glyph', 'glyph', 'SPAN', true],
+    ['inst-loader', 'status-loader', 'SPAN', true], ['inst-title-text', '', 'SPAN', false],
+    ['inst-pct', 'info-pct', 'SPAN', true], ['inst-lead', 'info-lead', 'P', true],
+    ['inst-meter', 'meter', 'DIV', true], ['inst-meter-fill', 'meter-fill', 'DIV', false],
+    ['inst-countline', 'countline', 'DIV', true], ['inst-countline-fill', 'countline-fill', 'DIV', false],
+    ['inst-body', 'info-body', 'P', true], ['inst-figures', 'info-figures', 'DIV', true],
+    ['inst-bytes', 'figures-bytes', 'SPAN', false], ['inst-rate', 'figures-rate', 'SPAN', false],
+    ['inst-detail', 'info-detail', 'P', true], ['inst-row', 'inst-row', 'DIV', true],
+    ['inst-check', 'inst-check', 'LABEL', false], ['inst-shortcut', '', 'INPUT', false],
+    ['inst-shortcut-text', '', 'SPAN', false], ['inst-links', 'inst-links', 'DIV', false],
+    ['inst-folder', 'inst-link', 'BUTTON', false], ['inst-license', 'inst-link', 'BUTTON', false],
+    ['inst-actions', 'info-actions', 'DIV', true], ['btn-primary', 'btn-main', 'BUTTON', true],
+    ['btn-secondary', 'btn-quiet', 'BUTTON', true], [null, 'controls', 'DIV', false],
+    ['btn-minimize', 'btn-control', 'BUTTON', false], ['btn-close', 'btn-control btn-close', 'BUTTON', false],
+  ];
+  // The document as served, before any script touched it.
+  const found = await page.evaluate(async (rows) => {
+    const source = await (await fetch('index.html')).text();
+    const doc = new DOMParser().parseFromString(source, 'text/html');
+    return rows.map(([id, classes]) => {
+      const el = id ? doc.getElementById(id) : doc.querySelector('.' + classes);
+      if (!el) return null;
+      const own = [...el.classList].filter((c) => c !== 'hidden').join(' ');
+      return [id, own, el.tagName, el.classList.contains('hidden')];
+    });
+  }, layout);
+  assert.deepEqual(found, layout);
+  const fixed = await page.evaluate(() => ({
+    title: document.title,
+    checked: document.getElementById('inst-shortcut').checked,
+    minimize: document.getElementById('btn-minimize').textContent,
+    close: document.getElementById('btn-close').textContent,
+    sheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.getAttribute('href')),
+    scripts: [...document.scripts].map((s) => s.getAttribute('src')),
+    lastInBody: document.body.lastElementChild.getAttribute('src'),
+  }));
+  assert.deepEqual(fixed, {
+    title: 'Tesmarind Launcher', checked: true, minimize: '\u2212', close: '\u2715',
+    sheets: ['update.css', 'installer.css'], scripts: ['api.js', 'installer.js'], lastInBody: 'installer.js',
+  });
+  await release(browser, page);
+});

@@ -65,7 +65,11 @@ export async function openInstaller(browser, options = {}) {
   if (own) await page.addInitScript(fakeShell, null);
   if (options.noTexts) await page.route('**/locales/*.json', (route) => route.fulfill({ status: 404, body: '' }));
   if (options.texts) await page.route('**/locales/*.json', options.texts);
-  if (options.clock) await page.clock.install();
+  if (options.clock) {
+    // Stopped, so that time moves only when a test says so.
+    await page.clock.install({ time: new Date('2026-03-01T10:00:00Z') });
+    await page.clock.pauseAt(new Date('2026-03-01T10:00:01Z'));
+  }
   const address = browser.server.url + '/index.html?fake=' + encodeURIComponent(JSON.stringify(config));
   await page.goto(address);
   await page.waitForFunction(() => window.__fake && window.__fake.calls.some((c) => c.command === 'get_state'));
