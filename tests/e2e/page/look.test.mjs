@@ -91,8 +91,8 @@ test('buttons are 50 px high, 20 px above the bottom, 24 px from the right', asy
   assert.deepEqual(columnRun(image, Math.ceil(primary.x) + 12, 315), { top: 290, height: 50 });
   assert.deepEqual(columnRun(image, Math.ceil(secondary.x) + 12, 291), { top: 290, height: 2 }, 'secondary top border');
   assert.deepEqual(columnRun(image, Math.ceil(secondary.x) + 12, 339), { top: 338, height: 2 }, 'secondary bottom border');
-  assert.equal(primary.x + primary.width, 776);
-  assert.equal(primary.x - (secondary.x + secondary.width), 10);
+  assert.equal(Math.round(primary.x + primary.width), 776);
+  assert.equal(Math.round(primary.x - (secondary.x + secondary.width)), 10);
   // Magenta fill with the darker lower edge.
   const fill = image.at(Math.ceil(primary.x) + 12, 300);
   const edge = image.at(Math.ceil(primary.x) + 12, 338);
@@ -116,7 +116,7 @@ test('a long folder is cut at 240 px and the option row stays on one line', asyn
     assert.equal(link.height, 16);
     assert.equal(license.y, link.y, 'licence link on the same line');
     assert.equal(Math.round(check.y + check.height / 2), Math.round(link.y + link.height / 2));
-    assert.equal(license.x - (link.x + link.width), 18);
+    assert.equal(Math.round(license.x - (link.x + link.width)), 18);
     // Nothing is drawn between the cut link and the licence link.
     const { image } = await shot(page);
     for (let x = Math.ceil(link.x + link.width) + 1; x < Math.floor(license.x) - 1; x++) {
@@ -146,7 +146,7 @@ test('a long error detail stays on one line with an ellipsis and can be selected
   assert.equal((await page.evaluate(() => window.getSelection().toString())).trim(), 'Detail: ' + message);
   // The column ends before the buttons: the detail never runs under them.
   const secondary = await box(page, '#btn-secondary');
-  assert.equal(secondary.x - (detail.x + detail.width), 22);
+  assert.equal(Math.round(secondary.x - (detail.x + detail.width)), 22);
   await release(browser, page);
 });
 

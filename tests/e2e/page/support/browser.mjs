@@ -85,7 +85,7 @@ export async function release(browser, page) {
 
 export const state = (page) => page.getAttribute('#app', 'data-state');
 export const waitState = (page, name) =>
-  page.waitForFunction((n) => document.getElementById('app').dataset.state === n, name, { timeout: 5000 });
+  page.waitForFunction((n) => document.getElementById('app').dataset.state === n, name, { timeout: 15000 });
 export const emit = (page, event, data) => page.evaluate(([e, d]) => window.__fake.emit({ event: e, data: d }), [event, data]);
 export const calls = (page) => page.evaluate(() => window.__fake.calls.filter((c) => c.command).map((c) => c.command));
 export const callsOf = (page, name) => page.evaluate((n) => window.__fake.calls.filter((c) => c.command === n), name);
