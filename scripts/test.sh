@@ -37,7 +37,7 @@ if cmake --preset "$native" >build/logs/native-configure.log 2>&1 &&
   grep -E '\*\*\*Failed|Failed|Timeout' build/logs/native-test.log | grep -v '^[0-9]*% tests' | head -40
   count_ctest build/logs/native-test.log
 else
-  tail -40 build/logs/native-configure.log build/logs/native-build.log
+  tail -n 40 build/logs/native-configure.log build/logs/native-build.log
   fail_build "native build failed"
 fi
 
@@ -61,7 +61,7 @@ if cmake --preset windows >build/logs/windows-configure.log 2>&1 &&
   grep -E '\*\*\*Failed|Failed|Timeout' build/logs/windows-test.log | grep -v '^[0-9]*% tests' | head -40
   count_ctest build/logs/windows-test.log
 else
-  tail -40 build/logs/windows-configure.log build/logs/windows-build.log
+  tail -n 40 build/logs/windows-configure.log build/logs/windows-build.log
   fail_build "windows build failed"
 fi
 
