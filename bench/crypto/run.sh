@@ -11,8 +11,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 build=build/bench
 mkdir -p build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESMARIND_TESTS=OFF >build/bench.configure.log 2>&1
-cmake --build "$build" --target bench_crypto sha512_file -j 2 >build/bench.build.log 2>&1 || { tail -30 build/bench.build.log; exit 1; }
+# -Wno-restrict: GCC 12 at -O3 reports a false overlap inside std::string in url.cpp.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Wno-restrict -DTESMARIND_TESTS=OFF \
+  >build/bench.configure.log 2>&1
+nice cmake --build "$build" --target bench_crypto sha512_file -j 2 >build/bench.build.log 2>&1 || { tail -30 build/bench.build.log; exit 1; }
 
 bin=$(dirname "$(find "$build" -type f -name bench_crypto -perm -u+x | head -1)")
 "$bin/bench_crypto" --benchmark_filter=Ed25519 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
@@ -23,7 +25,7 @@ import json, sys
 ed = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
 ours, peer = ed["Ed25519VerifyOurs_median"]["real_time"], ed["Ed25519VerifyLibsodium_median"]["real_time"]
 print(f"Ed25519 verify: ours {ours/1000:.1f} us, libsodium {peer/1000:.1f} us, ratio {ours/peer:.2f} (goal <= 2.0)")
-sha = {b["name"]: b for b in json.load(open(sys.argv[2]))["benchmarks"]}
+sha = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[2]))["benchmarks"]}
 o, e = sha["Sha512Ours256MiB"]["bytes_per_second"], sha["Sha512OpenSslEvp256MiB"]["bytes_per_second"]
 print(f"SHA-512 in memory: ours {o/2**20:.0f} MiB/s, OpenSSL EVP {e/2**20:.0f} MiB/s, ratio {o/e:.2f}")
 PY
