@@ -24,6 +24,20 @@ count_ctest() {
   failed=$((failed + f))
 }
 
+# Adds a GoogleTest run's own counts to the totals; a non-zero exit without a
+# failed test (a sanitizer report) counts as one failure.
+count_gtest() {
+  local p f
+  p=$(grep -E '^\[  PASSED  \] [0-9]+ tests?' "$1" | tail -1 | awk '{print $4}')
+  f=$(grep -E '^\[  FAILED  \] [0-9]+ tests?' "$1" | tail -1 | awk '{print $4}')
+  passed=$((passed + ${p:-0}))
+  failed=$((failed + ${f:-0}))
+  if [ "$2" -ne 0 ] && [ -z "$f" ]; then
+    grep -m5 -E 'WARNING: ThreadSanitizer|SUMMARY' "$1"
+    fail_build "$1: exit $2"
+  fi
+}
+
 scripts/bootstrap.sh || { fail_build "bootstrap failed"; summary; exit 1; }
 
 mkdir -p build/logs
@@ -39,6 +53,21 @@ if cmake --preset "$native" >build/logs/native-configure.log 2>&1 &&
 else
   tail -n 40 build/logs/native-configure.log build/logs/native-build.log
   fail_build "native build failed"
+fi
+
+# The engine's tests again under ThreadSanitizer: they race commands, runs,
+# cancels and the window close on purpose. Only the test binary is built.
+engine_tests='EmitForRun.*:FailRun.*:StartJob.*:CancelRun.*:ProgressReporter.*:InstallJob.*:InstallCommand.*'
+engine_tests+=':Repair.*:CloseLauncher.*:ShutdownOnClose.*:GetState.*:ChooseFolder.*:OpenLauncher.*'
+engine_tests+=':CommandBridge.*:BlockingPool.*'
+if cmake --preset native-tsan >build/logs/tsan-configure.log 2>&1 &&
+   cmake --build --preset native-tsan -j "$jobs" --target core_tests >build/logs/tsan-build.log 2>&1; then
+  TSAN_OPTIONS="halt_on_error=0 exitcode=66" build/native-tsan/core_tests --gtest_filter="$engine_tests" \
+    >build/logs/tsan-test.log 2>&1
+  count_gtest build/logs/tsan-test.log $?
+else
+  tail -40 build/logs/tsan-configure.log build/logs/tsan-build.log
+  fail_build "tsan build failed"
 fi
 
 # Windows tier, under Wine with the project's own prefix and a private X server.

@@ -1,8 +1,10 @@
 // Recording EventSink: keeps every payload in arrival order and lets a test
-// wait for a number of events. Thread-safe.
+// wait for a number of events. An optional hook sees each payload after it is
+// recorded, outside the lock (to act at a precise moment of a run). Thread-safe.
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,11 +16,19 @@ namespace tesmarind::test {
 class FakeEventSink final : public EventSink {
  public:
   void emit(const nlohmann::json& payload) override {
+    std::function<void(const nlohmann::json&)> hook;
     {
       std::lock_guard lock(mutex_);
       events_.push_back(payload);
+      hook = onEmit_;
     }
     arrived_.notify_all();
+    if (hook) hook(payload);
+  }
+
+  void onEmit(std::function<void(const nlohmann::json&)> hook) {
+    std::lock_guard lock(mutex_);
+    onEmit_ = std::move(hook);
   }
 
   std::vector<nlohmann::json> events() const {
@@ -50,6 +60,7 @@ class FakeEventSink final : public EventSink {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<nlohmann::json> events_;
+  std::function<void(const nlohmann::json&)> onEmit_;
 };
 
 }  // namespace tesmarind::test

@@ -1,0 +1,78 @@
+#include "flow/engine.hpp"
+
+#include "flow/install_job.hpp"
+
+namespace tesmarind {
+
+Engine::Engine(EngineCore core)
+    : core_(std::make_shared<const EngineCore>(std::move(core))), shared_(std::make_shared<Shared>()) {}
+
+void Engine::emit(std::string_view name, nlohmann::json data) const {
+  core_->events->emit(eventPayload(name, std::move(data)));
+}
+
+bool Engine::emitForRun(std::uint64_t runId, std::string_view name, nlohmann::json data) const {
+  const auto current = withState([](EngineState& s) { return s.runId; });
+  // Sent after the lock is released: a run superseded in between may still
+  // deliver this one event, which the page tolerates.
+  if (current != runId) return false;
+  emit(name, std::move(data));
+  return true;
+}
+
+void Engine::failRun(std::uint64_t runId, std::string_view kind, std::string message) const {
+  if (!emitForRun(runId, "error", {{"kind", kind}, {"message", std::move(message)}})) return;
+  auto program = withState([](EngineState& s) { return std::exchange(s.launcherToReopen, std::nullopt); });
+  // The user gets back the launcher that was closed for this run; a failure to
+  // start it has nowhere to go, since the error screen is already showing.
+  if (program && core_->files->isFile(*program)) (void)core_->shell->openLauncher(*program);
+}
+
+namespace {
+
+// Counts a job as running from before it is handed over until the last copy
+// of its body is gone, whether it ran, ended early or was never started.
+class RunningJobGuard {
+ public:
+  explicit RunningJobGuard(std::atomic<std::uint64_t>& counter) : counter_(counter) { ++counter_; }
+  ~RunningJobGuard() { --counter_; }
+  RunningJobGuard(const RunningJobGuard&) = delete;
+  RunningJobGuard& operator=(const RunningJobGuard&) = delete;
+
+ private:
+  std::atomic<std::uint64_t>& counter_;
+};
+
+}  // namespace
+
+void Engine::startJob(InstallTarget target) const {
+  auto [runId, flag] = withState([](EngineState& s) {
+    s.cancelFlag->store(true);
+    ++s.runId;
+    s.cancelFlag = newCancelFlag();
+    return std::pair{s.runId, s.cancelFlag};
+  });
+  // The guard keeps the shared parts alive through its own copy of them.
+  auto guard = std::make_shared<RunningJobGuard>(shared_->runningJobs);
+  core_->jobs->spawn([engine = *this, target = std::move(target), runId = runId, flag = flag,
+                      guard = std::move(guard)]() mutable {
+    runInstallJob(engine, std::move(target), runId, flag);
+    // Releases what the job held before the count drops, so that a window
+    // close that waited for it finds the download's handle closed.
+    target = InstallTarget{};
+    flag.reset();
+    guard.reset();
+  });
+}
+
+void Engine::cancelRun() const {
+  withState([](EngineState& s) {
+    // The launcher's installer cannot be stopped half-way.
+    if (s.installerRunning) return;
+    s.cancelFlag->store(true);
+    ++s.runId;
+    s.parkedTarget.reset();
+  });
+}
+
+}  // namespace tesmarind

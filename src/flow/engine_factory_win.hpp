@@ -1,0 +1,14 @@
+// Builds the one Engine of the program from the Windows ports, in the order
+// the application's setup step relies on. Runs once, on the main thread.
+#pragma once
+#include <memory>
+
+#include "flow/engine.hpp"
+
+namespace tesmarind {
+
+// `events` is the shell's event channel; `folderPicker` its folder dialog
+// (null when the shell has no window to own one).
+Engine buildEngine(std::shared_ptr<EventSink> events, std::shared_ptr<FolderPicker> folderPicker);
+
+}  // namespace tesmarind
