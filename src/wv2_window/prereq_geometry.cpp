@@ -104,7 +104,28 @@ double cornerCoverage(double dx, double dy, double rho) {
   return std::clamp(rho - std::sqrt(dx * dx + dy * dy) + 0.5, 0.0, 1.0);
 }
 
-void applyCornerMask(std::span<std::uint8_t> bgra, int width, int height, float scale) {
+DeviceRect unite(const DeviceRect& a, const DeviceRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+DeviceRect deviceBounds(const RectF& logical, float scale, int width, int height) {
+  // One device pixel beyond the rounded-out edges: anti-aliasing and the
+  // half-pixel offset reach that far at most.
+  const double s = scale;
+  const int left = static_cast<int>(std::floor(logical.x * s)) - 1;
+  const int top = static_cast<int>(std::floor(logical.y * s)) - 1;
+  const int right = static_cast<int>(std::ceil((logical.x + logical.w) * s)) + 1;
+  const int bottom = static_cast<int>(std::ceil((logical.y + logical.h) * s)) + 1;
+  DeviceRect r{std::max(left, 0), std::max(top, 0), std::min(right, width), std::min(bottom, height)};
+  if (r.empty()) return {};
+  return r;
+}
+
+void applyCornerMask(std::span<std::uint8_t> bgra, int width, int height, float scale,
+                     std::optional<DeviceRect> clip) {
+  const DeviceRect area = clip.value_or(wholeSurface(width, height));
   const double rho = 15.0 * static_cast<double>(scale);
   const int n = static_cast<int>(std::ceil(rho));
   struct Corner {
@@ -119,8 +140,8 @@ void applyCornerMask(std::span<std::uint8_t> bgra, int width, int height, float 
       {width - rho, height - rho, +1, +1, width - n, height - n},
   }};
   for (const auto& c : corners) {
-    for (int y = std::max(c.y0, 0); y < std::min(c.y0 + n, height); ++y) {
-      for (int x = std::max(c.x0, 0); x < std::min(c.x0 + n, width); ++x) {
+    for (int y = std::max({c.y0, 0, area.top}); y < std::min({c.y0 + n, height, area.bottom}); ++y) {
+      for (int x = std::max({c.x0, 0, area.left}); x < std::min({c.x0 + n, width, area.right}); ++x) {
         const double dx = x + 0.5 - c.cx;
         const double dy = y + 0.5 - c.cy;
         if (c.sx * dx <= 0 || c.sy * dy <= 0) continue;

@@ -73,8 +73,25 @@ void applyFade(std::span<std::uint8_t> bgra, int width, int height, float scale)
 // whose centre lies (dx, dy) from the arc's centre; rho in device pixels.
 double cornerCoverage(double dx, double dy, double rho);
 
-// Multiplies the four corners by their coverage (outside the arcs: transparent).
-void applyCornerMask(std::span<std::uint8_t> bgra, int width, int height, float scale);
+// A rectangle of device pixels: left and top inclusive, right and bottom
+// exclusive.
+struct DeviceRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return right <= left || bottom <= top; }
+  bool operator==(const DeviceRect&) const = default;
+};
+// The smallest rectangle holding both (an empty one holds nothing).
+DeviceRect unite(const DeviceRect& a, const DeviceRect& b);
+inline DeviceRect wholeSurface(int width, int height) { return {0, 0, width, height}; }
+
+// Every device pixel that drawing inside the logical rectangle can touch at
+// this scale (anti-aliased edges included), clipped to the surface.
+DeviceRect deviceBounds(const RectF& logical, float scale, int width, int height);
+
+// Multiplies the four corners by their coverage (outside the arcs:
+// transparent), only inside `clip` when given.
+void applyCornerMask(std::span<std::uint8_t> bgra, int width, int height, float scale,
+                     std::optional<DeviceRect> clip = std::nullopt);
 
 // The three loader squares blink in turn with a period of 900 ms.
 bool loaderSquareLit(int index, std::uint64_t elapsedMs);
@@ -89,5 +106,12 @@ double sweepBarLeft(std::uint64_t elapsedMs);
 // Where each loader square and the progress track sit for a title row at E.
 inline constexpr float loaderSquareSize = 6;
 inline float loaderSquareX(int index) { return 24.0f + 9.0f * static_cast<float>(index); }
+inline float loaderSquareTop(float titleTop) { return titleTop + 10.5f; }
+// The three squares together, and the progress track (its bar never leaves it).
+inline RectF loaderSquaresBox(float titleTop) {
+  return {loaderSquareX(0), loaderSquareTop(titleTop), loaderSquareX(2) + loaderSquareSize - loaderSquareX(0),
+          loaderSquareSize};
+}
+inline RectF progressTrackBox(float trackTop) { return {24, trackTop - 6, 752, 6}; }
 
 }  // namespace tesmarind

@@ -157,7 +157,7 @@ void fillGradient(gp::Graphics& g, const gp::GraphicsPath& shape, const gp::Rect
   g.FillPath(&brush, &shape);
 }
 
-void drawProgress(Canvas& c, float trackTop, bool reducedMotion, std::uint64_t elapsedMs) {
+void drawProgress(Canvas& c, float trackTop, bool reducedMotion, float barLeft) {
   gp::Graphics& g = c.graphics();
   const float y = trackTop - 6;
   c.fillRounded(24, y, 752, 6, 3, 0xFF2C2C2C);
@@ -167,12 +167,22 @@ void drawProgress(Canvas& c, float trackTop, bool reducedMotion, std::uint64_t e
   if (reducedMotion) {
     fillGradient(g, track, gp::RectF(23.5f, y, 753, 6), 0x59);
   } else {
-    const auto bx = static_cast<float>(sweepBarLeft(elapsedMs));
     gp::GraphicsPath bar;
-    Canvas::roundedPath(bar, bx, y, sweepBarWidth, 6, 3);
-    fillGradient(g, bar, gp::RectF(bx - 0.5f, y, sweepBarWidth + 1, 6), 0xFF);
+    Canvas::roundedPath(bar, barLeft, y, sweepBarWidth, 6, 3);
+    fillGradient(g, bar, gp::RectF(barLeft - 0.5f, y, sweepBarWidth + 1, 6), 0xFF);
   }
   g.ResetClip();
+}
+
+// Copies the pixels of `area` from a whole picture of the same size.
+void copyArea(std::span<std::uint8_t> to, const std::vector<std::uint8_t>& from, int width, const DeviceRect& area) {
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  const std::size_t offset = static_cast<std::size_t>(area.left) * 4;
+  const std::size_t bytes = static_cast<std::size_t>(area.right - area.left) * 4;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * stride + offset;
+    std::memcpy(to.data() + row, from.data() + row, bytes);
+  }
 }
 
 }  // namespace
@@ -247,8 +257,8 @@ void PrereqPainter::paintBackground(gp::Bitmap& target, std::span<std::uint8_t> 
   backgroundHeight_ = size.height;
 }
 
-std::optional<PaintedButtons> PrereqPainter::paint(LayeredSurface& surface, const PrereqState& state,
-                                                   UiLanguage lang, bool reducedMotion, float scale) {
+std::optional<PaintedFrame> PrereqPainter::paint(LayeredSurface& surface, const PrereqState& state, UiLanguage lang,
+                                                 bool reducedMotion, float scale) {
   const SurfaceSize size = surfaceSize(scale);
   if (!surface.ensure(size.width, size.height)) return std::nullopt;
   const auto pixels = surface.pixels();
@@ -259,11 +269,61 @@ std::optional<PaintedButtons> PrereqPainter::paint(LayeredSurface& surface, cons
   const bool installing = isInstalling(screen);
   const ScreenText text = screenText(screen, lang);
   const TextLayout layout = textLayout(text.bodyLines.size(), text.detail.has_value(), installing);
+  const StaticKey key{size.width, size.height, lang, state.hover(), state.pressed(), state.focus()};
+  const float elapsedTop = centredTextTop(layout.bodyTop, 20, 14, lineRatio_);
+
+  // The moving parts of the animated screen for this tick.
+  const auto motionNow = [&](Canvas& c) {
+    Motion m;
+    m.reducedMotion = reducedMotion;
+    for (int i = 0; i < 3; ++i)
+      m.squares[static_cast<std::size_t>(i)] = reducedMotion                           ? 0xB3D943CF
+                                               : loaderSquareLit(i, state.elapsedMs()) ? 0xFFD943CF
+                                                                                       : 0x40D943CF;
+    m.barLeft = reducedMotion ? 0.0f : static_cast<float>(sweepBarLeft(state.elapsedMs()));
+    m.elapsed = toWide(elapsedLine(state.elapsedSeconds(), lang));
+    // The clock's layout box, with room for glyphs that reach past it.
+    m.elapsedWidth = c.measure(m.elapsed, 14);
+    const RectF clock{776 - m.elapsedWidth - 4, elapsedTop - 4, m.elapsedWidth + 12, 36};
+    m.covered = unite(unite(deviceBounds(loaderSquaresBox(layout.titleTop), scale, size.width, size.height),
+                            deviceBounds(progressTrackBox(layout.trackTop), scale, size.width, size.height)),
+                      deviceBounds(clock, scale, size.width, size.height));
+    return m;
+  };
+  const auto drawMotion = [&](Canvas& c, const Motion& m) {
+    gp::Graphics& g = c.graphics();
+    for (int i = 0; i < 3; ++i) {
+      gp::SolidBrush brush{gp::Color(m.squares[static_cast<std::size_t>(i)])};
+      g.FillRectangle(&brush, loaderSquareX(i), loaderSquareTop(layout.titleTop), loaderSquareSize,
+                      loaderSquareSize);
+    }
+    drawProgress(c, layout.trackTop, m.reducedMotion, m.barLeft);
+    c.draw(m.elapsed, 14, 776 - m.elapsedWidth, elapsedTop, m.elapsedWidth + 4, 0xFFC9C9C9);
+  };
+
+  // A tick over this painter's previous frame in the same surface: put the
+  // still layer back where the moving parts were and will be, and draw them
+  // again there only.
+  if (installing && lastFrame_ && lastFrame_->bits == pixels.data() && lastFrame_->key == key &&
+      staticKey_ == key && staticLayer_.size() == pixels.size()) {
+    gp::Graphics g(&target);
+    prepare(g, scale);
+    Canvas c(g, *gdi_, lineRatio_);
+    Motion m = motionNow(c);
+    if (m.sameLook(lastFrame_->motion)) return PaintedFrame{};
+    const DeviceRect area = unite(lastFrame_->motion.covered, m.covered);
+    copyArea(pixels, staticLayer_, size.width, area);
+    drawMotion(c, m);
+    g.Flush(gp::FlushIntentionSync);
+    applyCornerMask(pixels, size.width, size.height, scale, area);
+    lastFrame_->motion = std::move(m);
+    return PaintedFrame{std::nullopt, std::nullopt, area};
+  }
 
   // What the animation does not touch is drawn once and copied on each tick:
   // the moving parts (squares, bar, clock) never overlap it.
-  const StaticKey key{size.width, size.height, lang, state.hover(), state.pressed(), state.focus()};
-  PaintedButtons buttons;
+  PaintedFrame frame;
+  frame.changed = wholeSurface(size.width, size.height);
   if (installing && staticKey_ == key && staticLayer_.size() == pixels.size()) {
     std::memcpy(pixels.data(), staticLayer_.data(), pixels.size());
   } else {
@@ -276,8 +336,8 @@ std::optional<PaintedButtons> PrereqPainter::paint(LayeredSurface& surface, cons
     float textRight = textRightWithoutButtons;
     if (text.primary && text.secondary) {
       const ButtonRow row = drawBottomButtons(c, state, toWide(*text.primary), toWide(*text.secondary));
-      buttons.primary = row.primary;
-      buttons.secondary = row.secondary;
+      frame.primary = row.primary;
+      frame.secondary = row.secondary;
       textRight = row.textRight;
     }
     const float e = layout.titleTop;
@@ -305,31 +365,38 @@ std::optional<PaintedButtons> PrereqPainter::paint(LayeredSurface& surface, cons
     }
   }
 
+  lastFrame_.reset();
   if (installing) {
     gp::Graphics g(&target);
     prepare(g, scale);
     Canvas c(g, *gdi_, lineRatio_);
-    for (int i = 0; i < 3; ++i) {
-      const Argb colour = reducedMotion                           ? 0xB3D943CF
-                          : loaderSquareLit(i, state.elapsedMs()) ? 0xFFD943CF
-                                                                  : 0x40D943CF;
-      gp::SolidBrush brush{gp::Color(colour)};
-      g.FillRectangle(&brush, loaderSquareX(i), layout.titleTop + 10.5f, loaderSquareSize, loaderSquareSize);
-    }
-    drawProgress(c, layout.trackTop, reducedMotion, state.elapsedMs());
-    const std::wstring elapsed = toWide(elapsedLine(state.elapsedSeconds(), lang));
-    const float w = c.measure(elapsed, 14);
-    c.draw(elapsed, 14, 776 - w, centredTextTop(layout.bodyTop, 20, 14, lineRatio_), w + 4, 0xFFC9C9C9);
+    Motion m = motionNow(c);
+    drawMotion(c, m);
+    g.Flush(gp::FlushIntentionSync);
+    lastFrame_ = LastFrame{pixels.data(), key, std::move(m)};
   }
   applyCornerMask(pixels, size.width, size.height, scale);
-  return buttons;
+  return frame;
 }
 
-void presentLayered(HWND window, const LayeredSurface& surface) {
+bool presentLayered(HWND window, const LayeredSurface& surface, const DeviceRect& changed) {
+  if (changed.empty()) return true;
   SIZE size{surface.width(), surface.height()};
   POINT source{0, 0};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UpdateLayeredWindow(window, nullptr, nullptr, &size, surface.dc(), &source, 0, &blend, ULW_ALPHA);
+  if (changed == wholeSurface(surface.width(), surface.height()))
+    return UpdateLayeredWindow(window, nullptr, nullptr, &size, surface.dc(), &source, 0, &blend, ULW_ALPHA) != FALSE;
+  // The same call with a dirty rectangle: the system copies that part only.
+  const RECT dirty{changed.left, changed.top, changed.right, changed.bottom};
+  UPDATELAYEREDWINDOWINFO info{};
+  info.cbSize = sizeof info;
+  info.psize = &size;
+  info.hdcSrc = surface.dc();
+  info.pptSrc = &source;
+  info.pblend = &blend;
+  info.dwFlags = ULW_ALPHA;
+  info.prcDirty = &dirty;
+  return UpdateLayeredWindowIndirect(window, &info) != FALSE;
 }
 
 }  // namespace tesmarind

@@ -4,9 +4,12 @@
 #pragma once
 #include <windows.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "wv2_window/layered_surface_win.hpp"
@@ -21,9 +24,13 @@ class Bitmap;
 
 namespace tesmarind {
 
-struct PaintedButtons {
+struct PaintedFrame {
   std::optional<RectF> primary;
   std::optional<RectF> secondary;
+  // The device pixels that differ from the picture this painter last left
+  // in the same surface: the whole surface after a full redraw, empty when
+  // the frame came out the same.
+  DeviceRect changed;
 };
 
 class PrereqPainter {
@@ -38,17 +45,21 @@ class PrereqPainter {
   // Line height / font size of the carried font (1.4 when unknown).
   float lineRatio() const { return lineRatio_; }
 
-  // Draws the whole window for `state` into `surface` (made or reused at the
-  // scale's size). Nothing when the surface cannot be made: the window keeps
-  // its last picture.
-  std::optional<PaintedButtons> paint(LayeredSurface& surface, const PrereqState& state, UiLanguage lang,
-                                      bool reducedMotion, float scale);
+  // Brings `surface` (made or reused at the scale's size) to the picture of
+  // the window for `state`. A tick of the animated screen redraws only its
+  // moving parts over the cached still layer when the surface still holds
+  // this painter's previous frame; the result is the same, pixel for pixel,
+  // as drawing everything. Nothing when the surface cannot be made: the
+  // window keeps its last picture.
+  std::optional<PaintedFrame> paint(LayeredSurface& surface, const PrereqState& state, UiLanguage lang,
+                                    bool reducedMotion, float scale);
 
   // Forgets the cached layers so the next paint draws everything again
-  // (benchmarks).
+  // (benchmarks and tests).
   void dropCaches() {
     background_.clear();
     staticLayer_.clear();
+    lastFrame_.reset();
   }
 
   struct Gdi;  // the GDI+ objects, opaque outside the painter
@@ -74,9 +85,34 @@ class PrereqPainter {
   // InstallingScreen without its moving parts, at the current size and state.
   std::vector<std::uint8_t> staticLayer_;
   StaticKey staticKey_;
+
+  // What the moving parts of an animated frame look like, and which device
+  // pixels they cover.
+  struct Motion {
+    std::array<std::uint32_t, 3> squares{};
+    float barLeft = 0;
+    bool reducedMotion = false;
+    std::wstring elapsed;
+    float elapsedWidth = 0;  // as measured
+    DeviceRect covered;
+    bool sameLook(const Motion& o) const {
+      return squares == o.squares && barLeft == o.barLeft && reducedMotion == o.reducedMotion && elapsed == o.elapsed;
+    }
+  };
+  // The animated frame left in a surface: its memory, the still layer's key
+  // and the moving parts drawn over it (corners masked).
+  struct LastFrame {
+    const std::uint8_t* bits = nullptr;
+    StaticKey key;
+    Motion motion;
+  };
+  std::optional<LastFrame> lastFrame_;
 };
 
-// Shows the surface as the window's picture, with per-pixel alpha.
-void presentLayered(HWND window, const LayeredSurface& surface);
+// Shows the surface as the window's picture, with per-pixel alpha. Only the
+// `changed` part is handed over when it is smaller than the surface (the
+// window must show the surface's previous state elsewhere); nothing at all
+// when it is empty. False when the window refused the picture.
+bool presentLayered(HWND window, const LayeredSurface& surface, const DeviceRect& changed);
 
 }  // namespace tesmarind

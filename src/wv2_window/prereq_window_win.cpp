@@ -117,16 +117,22 @@ void PrereqWindow::destroyWindow() {
     DestroyWindow(hwnd_);
     hwnd_ = nullptr;
   }
+  windowCurrent_ = false;
   surface_.release();
   painter_.reset();  // the GDI+ objects, then GDI+ itself
 }
 
 void PrereqWindow::render() {
   if (!hwnd_ || !painter_) return;
-  const auto buttons = painter_->paint(surface_, state_, lang_, reducedMotion_, scale_);
-  if (!buttons) return;  // no surface: keep the last picture
-  state_.storeButtons(buttons->primary, buttons->secondary);
-  presentLayered(hwnd_, surface_);
+  const auto frame = painter_->paint(surface_, state_, lang_, reducedMotion_, scale_);
+  if (!frame) return;  // no surface: keep the last picture
+  state_.storeButtons(frame->primary, frame->secondary);
+  // Only the changed part goes to the window, unless the window may not show
+  // the previous picture (the last hand-over failed, or it was resized or
+  // shown since).
+  const DeviceRect changed = windowCurrent_ ? frame->changed : wholeSurface(surface_.width(), surface_.height());
+  windowCurrent_ = true;  // unless the hand-over fails or resizes the window meanwhile
+  if (!presentLayered(hwnd_, surface_, changed)) windowCurrent_ = false;
 }
 
 void PrereqWindow::apply(Reaction r) {
@@ -202,6 +208,14 @@ LRESULT PrereqWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
                    SWP_NOZORDER | SWP_NOACTIVATE);
       render();
       return 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      // A new size (minimising and restoring too) or showing again may cost
+      // the window its picture (Wine makes a new, empty one for a new size),
+      // so the next hand-over is the whole surface.
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_SHOWWINDOW)) windowCurrent_ = false;
+      break;
     }
     case bootstrapperDoneMessage:
       state_.markBootstrapperDone();

@@ -64,6 +64,7 @@ class PrereqWindow {
   LayeredSurface surface_;
   HWND hwnd_ = nullptr;
   bool failed_ = false;
+  bool windowCurrent_ = false;  // the window shows the surface as it is
   bool reducedMotion_ = false;
   float scale_ = 1.0f;
 };

@@ -150,6 +150,38 @@ TEST(Corners, MaskMakesOutsideTransparentAndLeavesTheRest) {
   }
 }
 
+TEST(Corners, MaskInPiecesEqualsTheWholeMask) {
+  // Masking a surface piece by piece (as a tick does with the part it
+  // redrew) gives the whole mask, however the pieces cut the corners.
+  for (float scale : {1.0f, 1.25f, 1.75f}) {
+    const auto size = surfaceSize(scale);
+    const int w = size.width, h = size.height;
+    auto whole = filled(w, h, 200, 100, 50, 255);
+    applyCornerMask(whole, w, h, scale);
+    auto pieces = filled(w, h, 200, 100, 50, 255);
+    const int cutX = 7, cutY = h - 11;  // through the left and the bottom corners
+    for (const DeviceRect& r : {DeviceRect{0, 0, cutX, cutY}, DeviceRect{cutX, 0, w, cutY}, DeviceRect{0, cutY, cutX, h},
+                                DeviceRect{cutX, cutY, w, h}})
+      applyCornerMask(pieces, w, h, scale, r);
+    EXPECT_EQ(pieces, whole) << scale;
+    // Outside the given part nothing is touched.
+    auto untouched = filled(w, h, 200, 100, 50, 255);
+    applyCornerMask(untouched, w, h, scale, DeviceRect{40, 40, w - 40, h - 40});
+    EXPECT_EQ(untouched, filled(w, h, 200, 100, 50, 255)) << scale;
+  }
+}
+
+TEST(DeviceBounds, RoundOutwardWithAMarginAndStayOnTheSurface) {
+  // The progress track (24, 310, 752, 6) at 175 %: 42..1358 x 542.5..553.
+  EXPECT_EQ(deviceBounds(progressTrackBox(316), 1.75f, 1400, 630), (DeviceRect{41, 541, 1359, 554}));
+  EXPECT_EQ(deviceBounds(loaderSquaresBox(275), 1.0f, 800, 360), (DeviceRect{23, 284, 49, 293}));
+  EXPECT_EQ(deviceBounds(RectF{-5, 350, 20, 20}, 1.0f, 800, 360), (DeviceRect{0, 349, 16, 360}));
+  EXPECT_TRUE(deviceBounds(RectF{900, 10, 20, 20}, 1.0f, 800, 360).empty());
+  EXPECT_EQ(unite(DeviceRect{10, 20, 30, 40}, DeviceRect{5, 25, 12, 50}), (DeviceRect{5, 20, 30, 50}));
+  EXPECT_EQ(unite(DeviceRect{}, DeviceRect{1, 2, 3, 4}), (DeviceRect{1, 2, 3, 4}));
+  EXPECT_EQ(unite(DeviceRect{1, 2, 3, 4}, DeviceRect{}), (DeviceRect{1, 2, 3, 4}));
+}
+
 TEST(Loader, SquaresTakeTurns) {
   struct Case {
     std::uint64_t ms;
