@@ -66,7 +66,7 @@ if cmake --preset native-tsan >build/logs/tsan-configure.log 2>&1 &&
     >build/logs/tsan-test.log 2>&1
   count_gtest build/logs/tsan-test.log $?
 else
-  tail -40 build/logs/tsan-configure.log build/logs/tsan-build.log
+  tail -n 40 build/logs/tsan-configure.log build/logs/tsan-build.log
   fail_build "tsan build failed"
 fi
 
