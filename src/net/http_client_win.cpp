@@ -170,6 +170,10 @@ class WinHttpClient final : public HttpAccess {
     WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
     DWORD headLimit = kResponseHeadMs;
     WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headLimit, sizeof headLimit);
+    // Set before the request: Wine puts the body's read limit on the socket
+    // when the head has arrived, and a later change does not reach it.
+    DWORD bodyLimit = kBodyReadMs;
+    WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &bodyLimit, sizeof bodyLimit);
     if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
       return network("sending the request to " + url.host);
     if (!WinHttpReceiveResponse(request.h, nullptr)) return network("waiting for " + url.host);
@@ -183,8 +187,6 @@ class WinHttpClient final : public HttpAccess {
     response.status = static_cast<std::uint16_t>(status);
     if (auto length = queryString(request.h, WINHTTP_QUERY_CONTENT_LENGTH)) response.contentLength = decimal(*length);
     if (auto location = queryString(request.h, WINHTTP_QUERY_LOCATION)) response.location = visibleAscii(*location);
-    DWORD bodyLimit = kBodyReadMs;
-    WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &bodyLimit, sizeof bodyLimit);
     response.body = std::make_unique<WinHttpBody>(std::move(connect), std::move(request));
     return response;
   }
