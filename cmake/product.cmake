@@ -16,14 +16,33 @@ configure_file(${CMAKE_SOURCE_DIR}/resources/version.rc.in ${res}/version.rc @ON
 set_source_files_properties(${res}/version.rc PROPERTIES
   OBJECT_DEPENDS "${res}/TesmarindSetup.ico;${TESMARIND_MANIFEST}")
 
+# The WebView2 bootstrapper the program carries: the real one in release
+# builds, our stand-in in dev and test builds.
+if(TESMARIND_BOOTSTRAPPER)
+  set(TESMARIND_CARRIED_BOOTSTRAPPER ${TESMARIND_BOOTSTRAPPER})
+else()
+  include(${CMAKE_SOURCE_DIR}/tests/fixtures/bootstrapper/standin.cmake)
+  set(TESMARIND_CARRIED_BOOTSTRAPPER ${TESMARIND_STANDIN_BOOTSTRAPPER_FILE})
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/resources/carried.rc.in ${res}/carried.rc @ONLY)
+set_source_files_properties(${res}/carried.rc PROPERTIES OBJECT_DEPENDS "${TESMARIND_CARRIED_BOOTSTRAPPER}")
+
 set(delay_libs "")
 foreach(dll IN LISTS TESMARIND_DELAY_DLLS)
   tesmarind_delay_library(lib ${dll})
   list(APPEND delay_libs ${lib})
 endforeach()
 
-add_executable(TesmarindSetup WIN32 src/lib/main_win.cpp ${res}/version.rc)
-target_link_libraries(TesmarindSetup PRIVATE tesmarind_win tesmarind_embedded_page ${delay_libs})
+add_executable(TesmarindSetup WIN32 src/lib/main_win.cpp ${res}/version.rc ${res}/carried.rc)
+if(TARGET standin_bootstrapper)
+  add_dependencies(TesmarindSetup standin_bootstrapper)
+endif()
+# The core declares what the Windows library and the delay-loaded DLLs
+# implement (hashing, random numbers, sockets), so the archives are searched
+# as one group.
+list(JOIN delay_libs "," delay_group)
+target_link_libraries(TesmarindSetup PRIVATE
+  "$<LINK_GROUP:RESCAN,tesmarind_win,tesmarind_core,tesmarind_embedded_page,${delay_group}>")
 foreach(dll IN LISTS TESMARIND_DELAY_DLLS)
   add_dependencies(TesmarindSetup delay_${dll})
 endforeach()
