@@ -135,13 +135,25 @@ TEST(ShellAccessWin, DesktopFoldersOfBothScopes) {
 }
 
 // Kills the programs a test made the shell start (the text editor).
+// Ends the viewers the test opened: notepad, and the explorer the elevated way
+// goes through. Under Wine they hold the test's output pipe open, so CTest
+// would wait for them; they may appear late on a loaded machine, so the sweep
+// repeats until two rounds in a row find nothing (at most about 10 s).
 void stopNewProcesses(const std::set<DWORD>& before) {
-  for (const ProcessEntry& p : buildProcessList()->listProcesses()) {
-    if (before.contains(p.pid) || p.name != "notepad.exe") continue;
-    if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, p.pid)) {
-      TerminateProcess(h, 0);
-      CloseHandle(h);
+  int quiet = 0;
+  for (int round = 0; round < 40 && quiet < 2; ++round) {
+    bool found = false;
+    for (const ProcessEntry& p : buildProcessList()->listProcesses()) {
+      if (before.contains(p.pid) || (p.name != "notepad.exe" && p.name != "explorer.exe")) continue;
+      if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.pid)) {
+        TerminateProcess(h, 0);
+        WaitForSingleObject(h, 2000);
+        CloseHandle(h);
+        found = true;
+      }
     }
+    quiet = found ? 0 : quiet + 1;
+    Sleep(250);
   }
 }
 
