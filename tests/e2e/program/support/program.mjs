@@ -6,10 +6,11 @@
 import { spawn, execFile } from 'node:child_process';
 import { chromium } from 'playwright-core';
 import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
-import { join } from 'node:path';
+import { copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { generateKeyPairSync } from 'node:crypto';
+import { dirname, join } from 'node:path';
 import { startReleaseHost } from '../../../../tools/release-host/lib/index.mjs';
-import { makeRelease } from '../../../../tools/release-host/lib/release.mjs';
+import { makeRelease, signFeed } from '../../../../tools/release-host/lib/release.mjs';
 
 export const root = process.env.TESMARIND_ROOT || new URL('../../../..', import.meta.url).pathname.replace(/\/$/, '');
 export const build = process.env.TESMARIND_BUILD || join(root, 'build', 'windows');
@@ -80,43 +81,164 @@ export async function regQuery(hive, key, value) {
 // The Linux path of the prefix's user folders.
 export async function userFolder() {
   const users = join(prefix, 'drive_c', 'users');
-  const { readdir } = await import('node:fs/promises');
   const names = (await readdir(users)).filter((n) => n !== 'Public');
   return join(users, names[0]);
 }
 export const perUserInstallFolder = async () => join(await userFolder(), 'AppData', 'Local', 'Programs', 'Tesmarind Launcher');
+export const launcherDataFolder = async () => join(await userFolder(), 'AppData', 'Roaming', 'Tesmarind Launcher');
+
+// The user's temporary folder as Windows programs in the prefix see it (%TEMP%), as a Linux path.
+let temp;
+export async function tempFolder() {
+  if (!temp) {
+    const r = await wine(['cmd', '/c', 'echo %TEMP%']);
+    const m = r.stdout.trim().match(/^C:\\(.*)$/i);
+    if (!m) throw new Error('unexpected %TEMP%: ' + r.stdout);
+    temp = join(prefix, 'drive_c', ...m[1].split('\\'));
+  }
+  return temp;
+}
+
+// The names of this program's work folders in the user's temporary folder.
+export async function workFolders() {
+  const names = await readdir(await tempFolder()).catch(() => []);
+  return names.filter((n) => n.startsWith('TesmarindSetup-'));
+}
+
+// Where scenarios put installs and programs of their own (C:\e2e); emptied by resetPrefix.
+export const scenarioFolder = join(prefix, 'drive_c', 'e2e');
+
+// The Windows form (C:\...) of a path inside the prefix's drive C.
+export function windowsPathInPrefix(path) {
+  const drive = join(prefix, 'drive_c');
+  if (!path.startsWith(drive)) throw new Error(`${path} is not on the prefix's drive C`);
+  return 'C:' + path.slice(drive.length).replace(/\//g, '\\');
+}
+
+// Registry changes in one `reg import` (one Wine process instead of one per
+// key); `[-key]` deletes a key.
+export async function importRegistry(lines) {
+  await mkdir(join(root, 'build', 'tmp'), { recursive: true });
+  const dir = await mkdtemp(join(root, 'build', 'tmp', 'reg-'));
+  const file = join(dir, 'changes.reg');
+  await writeFile(file, ['Windows Registry Editor Version 5.00', '', ...lines, ''].join('\r\n'));
+  const r = await wine(['reg', 'import', winPath(file)]);
+  await rm(dir, { recursive: true, force: true });
+  if (r.code !== 0) throw new Error('reg import failed: ' + r.stderr);
+}
+
+const hiveNames = { HKCU: 'HKEY_CURRENT_USER', HKLM: 'HKEY_LOCAL_MACHINE' };
 
 // Back to a machine without the launcher: every Wine process ended, the
-// launcher's records and folders gone, and WebView2 registered (or not).
+// launcher's records, folders, data folder and this program's work folders
+// gone, and WebView2 registered (or not).
 export async function resetPrefix({ webView2 = '120.0.2210.91' } = {}) {
   await inPrefix('wineserver', ['-k']);
   await inPrefix('wineserver', ['-w'], { timeoutMs: 20000 });
   await warmPrefix();
+  const lines = [];
   for (const hive of ['HKCU', 'HKLM']) {
-    await regDelete(hive, launcherKey);
-    await regDelete(hive, uninstallKey);
-    await regDelete(hive, webView2Key);
-    await regDelete(hive, webView2Key.replace('Software\\', 'Software\\WOW6432Node\\'));
+    for (const key of [launcherKey, uninstallKey, webView2Key, webView2Key.replace('Software\\', 'Software\\WOW6432Node\\')])
+      lines.push(`[-${hiveNames[hive]}\\${key}]`, '');
   }
+  if (webView2) lines.push(`[${hiveNames.HKCU}\\${webView2Key}]`, `"pv"="${webView2}"`, '');
+  await importRegistry(lines);
   await rm(await perUserInstallFolder(), { recursive: true, force: true });
   await rm(join(prefix, 'drive_c', 'Program Files', 'Tesmarind Launcher'), { recursive: true, force: true });
+  await rm(await launcherDataFolder(), { recursive: true, force: true });
+  await rm(scenarioFolder, { recursive: true, force: true });
+  for (const name of await workFolders()) await rm(join(await tempFolder(), name), { recursive: true, force: true });
   const desktop = join(await userFolder(), 'Desktop', 'Tesmarind Launcher.lnk');
   await rm(desktop, { force: true });
-  if (webView2) await regAdd('HKCU', webView2Key, 'pv', webView2);
 }
 
-// A release of the launcher fixture on a fresh test release host.
-export async function startRelease({ version = '2.3.1', keyName = 'testprime', faults = [], tamper } = {}) {
-  await mkdir(join(root, 'build', 'tmp'), { recursive: true });
-  const dir = await mkdtemp(join(root, 'build', 'tmp', 'release-'));
+// Writes a release of the launcher fixture into `dir` (the host serves what
+// is there on every request): its feed signed as `keyName`, with the key file
+// `keyPath` when given (a key the program may not trust); `tamper` may change
+// the installer after the feed has named its digest.
+export async function publishRelease(dir, { version = '2.3.1', keyName = 'testprime', keyPath, tamper } = {}) {
+  for (const name of await readdir(dir)) await rm(join(dir, name), { force: true });
   const release = makeRelease({
     installer: join(fixtures, 'tesmarind-launcher-setup.exe'), dir, version,
     fileName: `TesmarindLauncherSetup-${version}.exe`, keyName,
   });
+  if (keyPath) await writeFile(join(dir, 'latest.yml.sig'), signFeed(await readFile(join(dir, 'latest.yml')), keyName, keyPath));
   if (tamper) await tamper(join(dir, release.fileName));
-  const host = await startReleaseHost({ dir, faults, caDir, lifetimeSeconds: 600 });
+  return release;
+}
+
+// A release of the launcher fixture on a fresh test release host, trusted by the prefix.
+export async function startRelease({ faults = [], ...published } = {}) {
+  await mkdir(join(root, 'build', 'tmp'), { recursive: true });
+  const dir = await mkdtemp(join(root, 'build', 'tmp', 'release-'));
+  const release = await publishRelease(dir, published);
+  const host = await startReleaseHost({ dir, faults, caDir, lifetimeSeconds: 900 });
   await trustHost(host);
-  return { ...release, host, async stop() { await host.stop(); await rm(dir, { recursive: true, force: true }); } };
+  return {
+    ...release, host,
+    publish: (options) => publishRelease(dir, options),
+    async stop() { await host.stop(); await rm(dir, { recursive: true, force: true }); },
+  };
+}
+
+// The host's transfers of installer bytes so far: 'finished' or 'closed' (the client went away).
+export const installerTransfers = (host) => host.log
+  .filter((e) => (e.event === 'finished' || e.event === 'closed') && e.path.endsWith('.exe') && e.bytes > 0)
+  .map((e) => ({ event: e.event, bytes: e.bytes }));
+export const feedRequests = (host) => host.log.filter((e) => e.event === 'request' && e.path.endsWith('/latest.yml')).length;
+
+// A PKCS#8 file of a new Ed25519 key that no build trusts.
+export async function throwawayKey() {
+  await mkdir(join(root, 'build', 'tmp'), { recursive: true });
+  const dir = await mkdtemp(join(root, 'build', 'tmp', 'key-'));
+  const file = join(dir, 'stranger.pem');
+  await writeFile(file, generateKeyPairSync('ed25519').privateKey.export({ type: 'pkcs8', format: 'pem' }));
+  return file;
+}
+
+// Installs the launcher fixture as its own installer would be run by hand
+// (per user, silently), before the program under test starts.
+export async function installLauncher({ folder, env = {} } = {}) {
+  const args = [winPath(join(fixtures, 'tesmarind-launcher-setup.exe')), '/S', '/currentuser'];
+  // NSIS reads /D= only as the last argument, and only unquoted (no spaces here).
+  if (folder) args.push('/D=' + folder);
+  const r = await wine(args, { env });
+  if (r.code !== 0) throw new Error(`the launcher fixture's installer ended with ${r.code}: ${r.stderr}`);
+}
+
+// Starts a Windows program in the prefix and leaves it running; `exited`
+// settles with its exit code. resetPrefix ends whatever is still running.
+export function startProgram(program, args = [], { env = {} } = {}) {
+  const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$@"', root, program, ...args], {
+    env: { ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, ...env },
+    stdio: 'ignore', detached: true,
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  return { exited, running: () => child.exitCode === null && child.signalCode === null };
+}
+
+// Ends the Windows programs of that file name as Task Manager would.
+export async function endProgram(fileName) {
+  const r = await wine(['taskkill', '/F', '/IM', fileName]);
+  if (r.code !== 0) throw new Error(`taskkill ${fileName} failed: ${r.stdout} ${r.stderr}`);
+}
+
+// Wine has no desktop shell window, which a program started from bash (and so
+// elevated under Wine) needs to start the launcher unelevated: the fixture
+// stands in for it (for 2 minutes at most), as the desktop does on Windows.
+export async function startDesktopShell() {
+  const shell = startProgram(winPath(join(fixtures, 'desktop-shell.exe')));
+  await sleep(1500);
+  if (!shell.running()) throw new Error(`the desktop shell stand-in ended with ${await shell.exited}`);
+  return shell;
+}
+
+// Minecraft: the javaw fixture copied into the launcher's Java folder and running from there.
+export async function startMinecraft() {
+  const javaw = join(await launcherDataFolder(), 'Java', 'bin', 'javaw.exe');
+  await mkdir(dirname(javaw), { recursive: true });
+  await copyFile(join(fixtures, 'javaw.exe'), javaw);
+  return startProgram(windowsPathInPrefix(javaw));
 }
 
 // Linux processes of Wine programs whose command line names `exeName`.
@@ -142,14 +264,15 @@ export async function closeBrowser() {
 }
 
 // Starts TesmarindSetup.exe in the prefix. `release` gives the proxy to the
-// test release host; `env` adds variables.
-export async function launchSetup({ release, env = {} } = {}) {
+// test release host; `env` adds variables; without `harness` the program is
+// not told where to hand its window's address, so its window cannot open.
+export async function launchSetup({ release, env = {}, harness = true } = {}) {
   await mkdir(join(root, 'build', 'tmp'), { recursive: true });
   const dir = await mkdtemp(join(root, 'build', 'tmp', 'setup-'));
   const windowFile = join(dir, 'window.txt');
   const childEnv = {
     ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix,
-    TESMARIND_HARNESS_FILE: winPath(windowFile),
+    ...(harness ? { TESMARIND_HARNESS_FILE: winPath(windowFile) } : {}),
     ...(release ? { HTTPS_PROXY: `http://127.0.0.1:${release.host.connectPort}` } : {}),
     ...env,
   };
@@ -168,7 +291,7 @@ export async function launchSetup({ release, env = {} } = {}) {
     // The page of the n-th window the program opened (1-based), in a new browser page.
     async openPage(n = 1, limitMs = 60000) {
       const address = (await until(`window ${n}`, async () => (await opens())[n - 1], limitMs, 200));
-      const page = await (await browser()).newPage({ viewport: { width: 800, height: 360 } });
+      const page = await (await browser()).newPage({ viewport: { width: 800, height: 360 }, locale: 'en-US' });
       pages.push(page);
       await page.goto(address);
       return page;
@@ -188,7 +311,65 @@ export async function launchSetup({ release, env = {} } = {}) {
 }
 
 export const stateOf = (page) => page.evaluate(() => document.getElementById('app').dataset.state);
-export const waitState = (page, name, timeout = 60000) =>
-  page.waitForFunction((n) => document.getElementById('app').dataset.state === n, name, { timeout, polling: 100 });
+// Waits for the page's state `name`; a timeout names what the page shows instead.
+export async function waitState(page, name, timeout = 60000) {
+  try {
+    await page.waitForFunction((n) => document.getElementById('app').dataset.state === n, name, { timeout, polling: 100 });
+  } catch (e) {
+    const shown = await screenOf(page).catch((f) => f.message);
+    throw new Error(`the page did not reach '${name}' within ${timeout} ms; it shows ${JSON.stringify(shown)}`);
+  }
+}
+
+// The page's English text of `key` ('installer.error'), filled as the page fills it.
+const english = JSON.parse(await readFile(join(root, 'web', 'locales', 'en.json'), 'utf8'));
+export function pageText(key, values = {}) {
+  const text = key.split('.').reduce((o, k) => o?.[k], english);
+  if (typeof text !== 'string') throw new Error('no text ' + key);
+  return text.replace(/\{\{(\w+)\}\}/g, (_, name) => String(values[name]));
+}
+
+// What the page shows: its state and the visible texts of title, body, detail and buttons.
+export const screenOf = (page) => page.evaluate(() => {
+  const text = (id) => {
+    const node = document.getElementById(id);
+    return node.classList.contains('hidden') ? '' : node.textContent;
+  };
+  return {
+    state: document.getElementById('app').dataset.state, title: text('inst-title-text'), body: text('inst-body'),
+    detail: text('inst-detail'), primary: text('btn-primary'), secondary: text('btn-secondary'),
+  };
+});
+
+// Records the engine's events as the page receives them; `eventsOf` reads them.
+export const recordEvents = (page) => page.evaluate(() => {
+  window.__seen = [];
+  return window.__TESMARIND__.listen('installer:event', (p) => window.__seen.push({ event: p.event, data: p.data }));
+});
+export const eventsOf = (page) => page.evaluate(() => window.__seen);
+
+// The program's native window (titled like the launcher) is visible on the X display.
+export async function nativeWindowShown() {
+  return (await host('xdotool', ['search', '--onlyvisible', '--name', '^Tesmarind Launcher$'])).code === 0;
+}
+
+// Keys for the native window; under Xvfb they reach it only with the pointer over it.
+export async function pressOnNativeWindow(keys) {
+  const r = await host('xdotool', ['mousemove', '640', '400', 'sleep', '0.3', 'key', '--delay', '150', ...keys.split(' ')]);
+  if (r.code !== 0) throw new Error('xdotool failed: ' + r.stderr);
+}
+
+// A picture of the display for people to look at (build/artifacts).
+export async function screenshot(name) {
+  await mkdir(join(root, 'build', 'artifacts'), { recursive: true });
+  await host('import', ['-window', 'root', join(root, 'build', 'artifacts', `e2e-${name}.png`)]);
+}
+
+function host(command, args) {
+  return new Promise((resolve) => {
+    execFile(command, args, { timeout: 20000 }, (error, stdout, stderr) =>
+      resolve({ code: error ? (error.code ?? 1) : 0, stdout, stderr }));
+  });
+}
 
 export const buildExists = () => existsSync(exe) && existsSync(join(fixtures, 'tesmarind-launcher-setup.exe'));
