@@ -160,7 +160,7 @@ export async function publishRelease(dir, { version = '2.3.1', keyName = 'testpr
   for (const name of await readdir(dir)) await rm(join(dir, name), { force: true });
   const release = makeRelease({
     installer: join(fixtures, 'tesmarind-launcher-setup.exe'), dir, version,
-    fileName: `TesmarindLauncherSetup-${version}.exe`, keyName,
+    fileName: `TesmarindLauncherSetup-${version}.exe`, keyName: keyPath ? 'testprime' : keyName,
   });
   if (keyPath) await writeFile(join(dir, 'latest.yml.sig'), signFeed(await readFile(join(dir, 'latest.yml')), keyName, keyPath));
   if (tamper) await tamper(join(dir, release.fileName));
