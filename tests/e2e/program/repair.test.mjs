@@ -9,7 +9,7 @@ import {
   buildExists, preparePrefix, resetPrefix, startRelease, launchSetup, closeBrowser, waitState, until, root,
   regQuery, launcherKey, uninstallKey, inPrefix, installLauncher, startProgram, startDesktopShell, startMinecraft, endProgram,
   screenOf, pageText, recordEvents, eventsOf, installerTransfers, windowsPathInPrefix, perUserInstallFolder,
-  winPath, sleep,
+  winPath, winePids, sleep,
 } from './support/program.mjs';
 
 let release;
@@ -95,7 +95,8 @@ test('a repair while the launcher runs asks to close it, closes it on request an
 test('an install while Minecraft runs waits on the Minecraft screen; Retry after it ends installs', async () => {
   await resetPrefix();
   const minecraft = await startMinecraft();
-  await until('Minecraft to run', async () => minecraft.running() && (await sleep(1000), minecraft.running()), 10000);
+  await until('Minecraft to run', async () => (await winePids('javaw.exe')).length > 0, 20000, 200);
+  assert.ok(minecraft.running());
   const before = installerTransfers(release.host).length;
   const setup = await launchSetup({ release });
   try {

@@ -69,9 +69,6 @@ export async function trustHost(host) {
   if (r.code !== 0) throw new Error('trust-ca failed: ' + r.stderr);
 }
 
-export const regAdd = (hive, key, value, data) =>
-  wine(['reg', 'add', `${hive}\\${key}`, '/v', value, '/t', 'REG_SZ', '/d', data, '/f']);
-export const regDelete = (hive, key) => wine(['reg', 'delete', `${hive}\\${key}`, '/f']);
 export async function regQuery(hive, key, value) {
   const r = await wine(['reg', 'query', `${hive}\\${key}`, '/v', value]);
   const m = r.stdout.match(new RegExp(`${value}\\s+REG_\\w+\\s+(.*?)\\r?$`, 'm'));
@@ -353,9 +350,11 @@ export async function nativeWindowShown() {
   return (await host('xdotool', ['search', '--onlyvisible', '--name', '^Tesmarind Launcher$'])).code === 0;
 }
 
-// Keys for the native window; under Xvfb they reach it only with the pointer over it.
+// Keys for the native window; under Xvfb they reach it only with the pointer
+// over it (here over its picture, away from the buttons).
 export async function pressOnNativeWindow(keys) {
-  const r = await host('xdotool', ['mousemove', '640', '400', 'sleep', '0.3', 'key', '--delay', '150', ...keys.split(' ')]);
+  const r = await host('xdotool', ['search', '--onlyvisible', '--name', '^Tesmarind Launcher$',
+    'mousemove', '--window', '%1', '400', '60', 'sleep', '0.3', 'key', '--delay', '150', ...keys.split(' ')]);
   if (r.code !== 0) throw new Error('xdotool failed: ' + r.stderr);
 }
 
