@@ -1,33 +1,22 @@
 // The real TesmarindSetup.exe under Wine installs the launcher fixture from the
 // test release host through its page in Chromium, and keeps running while the
 // launcher's installer runs even when the page's window goes away.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  buildExists, preparePrefix, resetPrefix, startRelease, launchSetup, closeBrowser, waitState, until,
-  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, inPrefix,
+  sharedScene, pageAt, resetPrefix, launchSetup, waitState, until,
+  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep,
 } from './support/program.mjs';
 
-let release;
-before(async () => {
-  assert.ok(buildExists(), 'the Windows build (TesmarindSetup.exe and the launcher fixture) must exist');
-  await preparePrefix();
-  release = await startRelease({ version: '2.3.1' });
-});
-after(async () => {
-  await closeBrowser();
-  await release?.stop();
-  await inPrefix('wineserver', ['-k']);
-});
+const scene = sharedScene();
 
 test('a fresh per-user install reaches the done screen and the countdown opens the launcher', async () => {
   await resetPrefix();
-  const setup = await launchSetup({ release });
+  const setup = await launchSetup({ release: scene.release });
   try {
-    const page = await setup.openPage();
-    await waitState(page, 'welcome');
+    const page = await pageAt(setup, 'welcome');
     await page.evaluate(() => {
       window.__seen = [];
       window.__TESMARIND__.listen('installer:event', (p) => window.__seen.push(p.event));
@@ -44,7 +33,7 @@ test('a fresh per-user install reaches the done screen and the countdown opens t
     assert.ok(events.includes('progress') && events.at(-1) === 'done', events.join(','));
     // The countdown (5 s) opens the launcher without a click.
     await until('the launcher to run', async () => (await winePids('Tesmarind Launcher.exe')).length > 0, 20000, 250);
-    const hosted = JSON.parse(JSON.stringify(release.host.log)).filter((e) => e.event === 'request').map((e) => e.path);
+    const hosted = JSON.parse(JSON.stringify(scene.release.host.log)).filter((e) => e.event === 'request').map((e) => e.path);
     assert.ok(hosted.some((p) => p.endsWith('/latest.yml')) && hosted.some((p) => p.endsWith('.exe')), hosted.join(','));
   } finally {
     await setup.stop();
@@ -53,10 +42,9 @@ test('a fresh per-user install reaches the done screen and the countdown opens t
 
 test('closing the page while the installer runs does not end the program; the page comes back', async () => {
   await resetPrefix();
-  const setup = await launchSetup({ release, env: { TESMARIND_FIXTURE_SLEEP_MS: '12000' } });
+  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '12000' } });
   try {
-    const page = await setup.openPage();
-    await waitState(page, 'welcome');
+    const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
     await waitState(page, 'installing', 60000);
     await page.close();

@@ -1,27 +1,17 @@
 // Runs of the real TesmarindSetup.exe under Wine that stop short of
 // installing: another copy of the launcher's installer is open, the offered
 // version is older than the installed one, the user cancels the download.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  buildExists, preparePrefix, resetPrefix, startRelease, launchSetup, closeBrowser, waitState, until, sleep,
-  regQuery, uninstallKey, inPrefix, installLauncher, startProgram, endProgram, screenOf, pageText, recordEvents,
+  sharedScene, pageAt, resetPrefix, launchSetup, waitState, until, sleep,
+  regQuery, uninstallKey, installLauncher, startProgram, endProgram, screenOf, pageText, recordEvents,
   eventsOf, installerTransfers, workFolders, winPath, fixtures, scenarioFolder,
 } from './support/program.mjs';
 
-let release;
-before(async () => {
-  assert.ok(buildExists(), 'the Windows build (TesmarindSetup.exe and the launcher fixture) must exist');
-  await preparePrefix();
-  release = await startRelease({ version: '2.3.1' });
-});
-after(async () => {
-  await closeBrowser();
-  await release?.stop();
-  await inPrefix('wineserver', ['-k']);
-});
+const scene = sharedScene();
 
 test('another installer of the launcher holds the install until it is closed; Retry reuses the download', async () => {
   await resetPrefix();
@@ -32,11 +22,10 @@ test('another installer of the launcher holds the install until it is closed; Re
     { env: { TESMARIND_FIXTURE_NO_RECORD: '1', TESMARIND_FIXTURE_SLEEP_MS: '300000' } });
   await until('the other installer to be at work',
     async () => existsSync(join(scenarioFolder, 'Other', 'Tesmarind Launcher.exe')), 30000, 200);
-  const transfers = installerTransfers(release.host).length;
-  const setup = await launchSetup({ release });
+  const transfers = installerTransfers(scene.release.host).length;
+  const setup = await launchSetup({ release: scene.release });
   try {
-    const page = await setup.openPage();
-    await waitState(page, 'welcome');
+    const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
     await waitState(page, 'error', 120000);
     assert.deepEqual(await screenOf(page), {
@@ -45,7 +34,7 @@ test('another installer of the launcher holds the install until it is closed; Re
       primary: pageText('update.retry'), secondary: pageText('installer.close'),
     });
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), null);
-    assert.equal(installerTransfers(release.host).length, transfers + 1, 'downloaded once');
+    assert.equal(installerTransfers(scene.release.host).length, transfers + 1, 'downloaded once');
 
     await endProgram('tesmarind-launcher-setup.exe');
     await Promise.race([other.exited, sleep(10000)]);
@@ -55,13 +44,13 @@ test('another installer of the launcher holds the install until it is closed; Re
     await waitState(page, 'done', 120000);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     // The verified download was kept: one full progress at once, no second transfer.
-    const size = release.size;
+    const size = scene.release.size;
     assert.deepEqual(await eventsOf(page), [
       { event: 'progress', data: { percent: 100, transferred: size, total: size, bytesPerSecond: 0 } },
       { event: 'installing', data: null },
       { event: 'done', data: { version: '2.3.1' } },
     ]);
-    assert.equal(installerTransfers(release.host).length, transfers + 1);
+    assert.equal(installerTransfers(scene.release.host).length, transfers + 1);
   } finally {
     await setup.stop();
   }
@@ -70,11 +59,10 @@ test('another installer of the launcher holds the install until it is closed; Re
 test('an offered version older than the installed one is refused, and Close ends the program', async () => {
   await resetPrefix();
   await installLauncher({ env: { TESMARIND_FIXTURE_VERSION: '3.0.0' } });
-  const transfers = installerTransfers(release.host).length;
-  const setup = await launchSetup({ release });
+  const transfers = installerTransfers(scene.release.host).length;
+  const setup = await launchSetup({ release: scene.release });
   try {
-    const page = await setup.openPage();
-    await waitState(page, 'installed');
+    const page = await pageAt(setup, 'installed');
     await page.click('#btn-secondary');
     await waitState(page, 'error', 60000);
     assert.deepEqual(await screenOf(page), {
@@ -82,7 +70,7 @@ test('an offered version older than the installed one is refused, and Close ends
       detail: pageText('update.errDetail', { message: 'latest.yml offers 2.3.1, older than the installed 3.0.0' }),
       primary: pageText('installer.close'), secondary: '',
     });
-    assert.equal(installerTransfers(release.host).length, transfers, 'nothing downloaded');
+    assert.equal(installerTransfers(scene.release.host).length, transfers, 'nothing downloaded');
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '3.0.0');
     await page.click('#btn-primary');
     assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 0);
@@ -94,13 +82,12 @@ test('an offered version older than the installed one is refused, and Close ends
 test('a download cancelled from the cancel question leaves no work folder and sends no further event', async () => {
   await resetPrefix();
   // About 16 s for the whole file: time to ask and answer.
-  release.host.setFaults(['rate=20000']);
-  const earlier = installerTransfers(release.host).length;
-  const transfers = () => installerTransfers(release.host).slice(earlier);
-  const setup = await launchSetup({ release });
+  scene.release.host.setFaults(['rate=20000']);
+  const earlier = installerTransfers(scene.release.host).length;
+  const transfers = () => installerTransfers(scene.release.host).slice(earlier);
+  const setup = await launchSetup({ release: scene.release });
   try {
-    const page = await setup.openPage();
-    await waitState(page, 'welcome');
+    const page = await pageAt(setup, 'welcome');
     await recordEvents(page);
     await page.click('#btn-primary');
     await page.waitForFunction(() => window.__seen.some((e) => e.event === 'progress' && e.data.transferred > 0),
@@ -128,9 +115,9 @@ test('a download cancelled from the cancel question leaves no work folder and se
     assert.ok(events.every((e) => e.event === 'progress'), JSON.stringify(events.map((e) => e.event)));
     assert.equal(await screenOf(page).then((s) => s.state), 'welcome');
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), null);
-    assert.ok(transfers().every((t) => t.event === 'closed' && t.bytes < release.size), JSON.stringify(transfers()));
+    assert.ok(transfers().every((t) => t.event === 'closed' && t.bytes < scene.release.size), JSON.stringify(transfers()));
   } finally {
-    release.host.setFaults([]);
+    scene.release.host.setFaults([]);
     await setup.stop();
   }
 });

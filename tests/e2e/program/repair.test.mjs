@@ -1,28 +1,18 @@
 // An installed launcher met by the real TesmarindSetup.exe under Wine: the
 // installed screen and its Repair, a repair that has to close the running
 // launcher first, and an install held back while Minecraft runs.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  buildExists, preparePrefix, resetPrefix, startRelease, launchSetup, closeBrowser, waitState, until, root,
-  regQuery, launcherKey, uninstallKey, inPrefix, installLauncher, startProgram, startDesktopShell, startMinecraft, endProgram,
+  sharedScene, pageAt, resetPrefix, launchSetup, waitState, until, root,
+  regQuery, launcherKey, uninstallKey, installLauncher, startProgram, startDesktopShell, startMinecraft, endProgram,
   screenOf, pageText, recordEvents, eventsOf, installerTransfers, windowsPathInPrefix, perUserInstallFolder,
   winPath, winePids, sleep,
 } from './support/program.mjs';
 
-let release;
-before(async () => {
-  assert.ok(buildExists(), 'the Windows build (TesmarindSetup.exe and the launcher fixture) must exist');
-  await preparePrefix();
-  release = await startRelease({ version: '2.3.1' });
-});
-after(async () => {
-  await closeBrowser();
-  await release?.stop();
-  await inPrefix('wineserver', ['-k']);
-});
+const scene = sharedScene();
 
 // A registered folder of the user's own choosing, so that a repair that
 // installed anywhere else would show.
@@ -31,10 +21,9 @@ const ownFolder = 'C:\\e2e\\Games\\Launcher';
 test('the installed screen names the installed version, and Repair reinstalls in the registered folder', async () => {
   await resetPrefix();
   await installLauncher({ folder: ownFolder, env: { TESMARIND_FIXTURE_VERSION: '2.3.0' } });
-  const setup = await launchSetup({ release });
+  const setup = await launchSetup({ release: scene.release });
   try {
-    const page = await setup.openPage();
-    await waitState(page, 'installed');
+    const page = await pageAt(setup, 'installed');
     assert.deepEqual(await screenOf(page), {
       state: 'installed', title: pageText('installer.installed'),
       body: pageText('installer.installedBody', { version: '2.3.0' }), detail: '',
@@ -63,10 +52,9 @@ test('a repair while the launcher runs asks to close it, closes it on request an
   await startDesktopShell();
   const launcher = startProgram(`${ownFolder}\\Tesmarind Launcher.exe`, [], { env: logEnv });
   await until('the launcher to start', async () => (await starts()).length === 1, 20000, 200);
-  const setup = await launchSetup({ release, env: logEnv });
+  const setup = await launchSetup({ release: scene.release, env: logEnv });
   try {
-    const page = await setup.openPage();
-    await waitState(page, 'installed');
+    const page = await pageAt(setup, 'installed');
     await page.click('#btn-secondary');
     await waitState(page, 'launcher-open', 60000);
     assert.deepEqual(await screenOf(page), {
@@ -97,11 +85,10 @@ test('an install while Minecraft runs waits on the Minecraft screen; Retry after
   const minecraft = await startMinecraft();
   await until('Minecraft to run', async () => (await winePids('javaw.exe')).length > 0, 20000, 200);
   assert.ok(minecraft.running());
-  const before = installerTransfers(release.host).length;
-  const setup = await launchSetup({ release });
+  const before = installerTransfers(scene.release.host).length;
+  const setup = await launchSetup({ release: scene.release });
   try {
-    const page = await setup.openPage();
-    await waitState(page, 'welcome');
+    const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
     await waitState(page, 'minecraft-open', 60000);
     assert.deepEqual(await screenOf(page), {
@@ -110,7 +97,7 @@ test('an install while Minecraft runs waits on the Minecraft screen; Retry after
       primary: pageText('update.retry'), secondary: pageText('installer.cancel'),
     });
     // Held back before anything was downloaded or installed.
-    assert.equal(installerTransfers(release.host).length, before);
+    assert.equal(installerTransfers(scene.release.host).length, before);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), null);
 
     await endProgram('javaw.exe');

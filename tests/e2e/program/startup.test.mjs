@@ -8,26 +8,20 @@ import assert from 'node:assert/strict';
 import { readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  buildExists, preparePrefix, resetPrefix, startRelease, launchSetup, closeBrowser, waitState, until, sleep, root,
-  regQuery, webView2Key, inPrefix, nativeWindowShown, pressOnNativeWindow, screenshot, workFolders, winPath, winePids,
+  sharedScene, resetPrefix, launchSetup, waitState, until, sleep, root, regQuery, webView2Key, nativeWindowShown,
+  pressOnNativeWindow, screenshot, workFolders, winPath, winePids,
 } from './support/program.mjs';
 
-let release;
+const scene = sharedScene();
 const standInLog = join(root, 'build', 'tmp', `standin-${process.pid}.log`);
 const standInRuns = async () => (await readFile(standInLog, 'utf8').catch(() => '')).split('\n').filter(Boolean);
 const standInEnv = { TESMARIND_STANDIN_LOG: winPath(standInLog) };
 
-before(async () => {
-  assert.ok(buildExists(), 'the Windows build (TesmarindSetup.exe and the launcher fixture) must exist');
+before(() => {
   assert.ok(process.env.DISPLAY, 'the native window needs an X display (scripts/xvfb.sh)');
-  await preparePrefix();
-  release = await startRelease({ version: '2.3.1' });
 });
 after(async () => {
-  await closeBrowser();
-  await release?.stop();
   await rm(standInLog, { force: true });
-  await inPrefix('wineserver', ['-k']);
 });
 
 const waitNativeWindow = () => until('the native window', nativeWindowShown, 60000, 250);
@@ -35,7 +29,7 @@ const waitNativeWindow = () => until('the native window', nativeWindowShown, 600
 test('with WebView2 missing, Install on the native window runs the carried bootstrapper and the page opens', async () => {
   await resetPrefix({ webView2: null });
   await rm(standInLog, { force: true });
-  const setup = await launchSetup({ release, env: standInEnv });
+  const setup = await launchSetup({ release: scene.release, env: standInEnv });
   try {
     await waitNativeWindow();
     await screenshot('webview2-missing');
@@ -60,7 +54,7 @@ test('with WebView2 missing, Install on the native window runs the carried boots
 test('giving up on the first native screen ends the program with code 0 and opens no page', async () => {
   await resetPrefix({ webView2: null });
   await rm(standInLog, { force: true });
-  const setup = await launchSetup({ release, env: standInEnv });
+  const setup = await launchSetup({ release: scene.release, env: standInEnv });
   try {
     await waitNativeWindow();
     await pressOnNativeWindow('Tab Tab Return'); // the Cancel button
@@ -77,7 +71,7 @@ test('when the program\'s window cannot open, the start-failure screen shows and
   await resetPrefix();
   // Without the harness file the program cannot hand its window's address on:
   // its window check fails as a broken WebView2 would.
-  const setup = await launchSetup({ release, harness: false });
+  const setup = await launchSetup({ release: scene.release, harness: false });
   try {
     await waitNativeWindow();
     await screenshot('start-failure');

@@ -3,6 +3,7 @@
 // of the launcher fixture, TesmarindSetup.exe started in that prefix, and a
 // Chromium that opens the address the program hands to its window. Every wait
 // is bounded; everything started here is stopped by its owner.
+import { before, after } from 'node:test';
 import { spawn, execFile } from 'node:child_process';
 import { chromium } from 'playwright-core';
 import { existsSync } from 'node:fs';
@@ -372,3 +373,27 @@ function host(command, args) {
 }
 
 export const buildExists = () => existsSync(exe) && existsSync(join(fixtures, 'tesmarind-launcher-setup.exe'));
+
+// The hooks of a file of scenarios: the prefix made ready and one release host
+// (`scene.release`) shared by the file's scenarios; all stopped at the end.
+export function sharedScene(published = { version: '2.3.1' }) {
+  const scene = {};
+  before(async () => {
+    if (!buildExists()) throw new Error('the Windows build (TesmarindSetup.exe and the launcher fixture) must exist');
+    await preparePrefix();
+    scene.release = await startRelease(published);
+  });
+  after(async () => {
+    await closeBrowser();
+    await scene.release?.stop();
+    await inPrefix('wineserver', ['-k']);
+  });
+  return scene;
+}
+
+// The program's first page, once it shows `state`.
+export async function pageAt(setup, state) {
+  const page = await setup.openPage();
+  await waitState(page, state);
+  return page;
+}
