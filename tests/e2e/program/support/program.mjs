@@ -183,7 +183,6 @@ export async function startRelease({ faults = [], ...published } = {}) {
 export const installerTransfers = (host) => host.log
   .filter((e) => (e.event === 'finished' || e.event === 'closed') && e.path.endsWith('.exe') && e.bytes > 0)
   .map((e) => ({ event: e.event, bytes: e.bytes }));
-export const feedRequests = (host) => host.log.filter((e) => e.event === 'request' && e.path.endsWith('/latest.yml')).length;
 
 // A PKCS#8 file of a new Ed25519 key that no build trusts.
 export async function throwawayKey() {
@@ -239,12 +238,20 @@ export async function startMinecraft() {
   return startProgram(windowsPathInPrefix(javaw));
 }
 
-// Linux processes of Wine programs whose command line names `exeName`.
-export function winePids(exeName) {
-  return new Promise((resolve) => {
+// Linux processes of Wine programs in this prefix whose command line names
+// `exeName` (Wine gives the programs it starts the prefix in their
+// environment; other prefixes on the machine may run the same programs).
+export async function winePids(exeName) {
+  const pids = await new Promise((resolve) => {
     execFile('pgrep', ['-f', exeName], (error, stdout) =>
       resolve(error ? [] : stdout.split('\n').filter(Boolean).map(Number)));
   });
+  const inPrefixOnly = [];
+  for (const pid of pids) {
+    const environment = await readFile(`/proc/${pid}/environ`, 'utf8').catch(() => '');
+    if (environment.split('\0').includes(`WINEPREFIX=${prefix}`)) inPrefixOnly.push(pid);
+  }
+  return inPrefixOnly;
 }
 
 let browserPromise;
