@@ -1,0 +1,142 @@
+// The demo's run (scripts/demo.sh starts it after the build): a fresh Wine
+// prefix of its own, a demo release of the launcher fixture on the test
+// release host, TesmarindSetup.exe under Wine with its page in a Chromium
+// window on $DISPLAY, a fresh install clicked through as a user would, a
+// screenshot of each screen, and a report of what happened.
+//   node scripts/demo.mjs <screenshot folder> <prefix folder>
+import { chromium } from 'playwright-core';
+import { mkdir, readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import {
+  launcherKey, uninstallKey, until, winePids, sleep, stateOf, buildExists,
+} from '../tests/e2e/program/support/program.mjs';
+import { ownPrefix, ownRelease } from './lib/own_prefix.mjs';
+
+const [shots, prefixPath] = process.argv.slice(2);
+if (!shots || !prefixPath) throw new Error('usage: node scripts/demo.mjs <screenshot folder> <prefix folder>');
+const say = (line) => console.log(`demo: ${line}`);
+
+const prefix = ownPrefix(prefixPath);
+let release;
+let setup;
+let browser;
+async function stopAll() {
+  await browser?.close().catch(() => {});
+  await setup?.stop().catch(() => {});
+  await release?.stop().catch(() => {});
+  await prefix.stop().catch(() => {});
+}
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => stopAll().then(() => process.exit(130)));
+
+// Saves a screenshot whenever the page shows a screen it has not shown yet.
+function screenRecorder(page) {
+  const seen = [];
+  let last;
+  let running = true;
+  const loop = (async () => {
+    while (running) {
+      const state = await stateOf(page).catch(() => undefined);
+      if (state && state !== last) {
+        last = state;
+        seen.push(state);
+        const file = join(shots, `${String(seen.length).padStart(2, '0')}-${state}.png`);
+        await page.screenshot({ path: file }).catch(() => {});
+        say(`screen "${state}" (${file})`);
+      }
+      await sleep(100);
+    }
+  })();
+  return { seen, async stop() { running = false; await loop; } };
+}
+
+// Wine processes of this prefix whose command line names `exeName` (other
+// prefixes on the machine may run the launcher fixture too).
+async function ownPids(exeName) {
+  const mine = [];
+  for (const pid of await winePids(exeName)) {
+    const env = await readFile(`/proc/${pid}/environ`, 'latin1').catch(() => '');
+    if (env.split('\0').includes(`WINEPREFIX=${prefixPath}`)) mine.push(pid);
+  }
+  return mine;
+}
+
+async function regKey(hive, key) {
+  const r = await prefix.wine(['reg', 'query', `${hive}\\${key}`]);
+  return r.code === 0 ? r.stdout.split(/\r?\n/).filter((l) => /REG_/.test(l)).map((l) => l.trim()) : [];
+}
+
+async function main() {
+  if (!buildExists()) throw new Error('build the windows preset first (TesmarindSetup.exe and the launcher fixture)');
+  await mkdir(shots, { recursive: true });
+  say(`making a fresh Wine prefix in ${prefixPath}`);
+  await prefix.prepare({ fresh: true });
+  release = await ownRelease(prefix, { version: '2.3.1' });
+  say(`release host on 127.0.0.1 (proxy port ${release.host.connectPort}) offers ${release.fileName} (${release.size} bytes)`);
+
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium', headless: false,
+    args: ['--no-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  const started = Date.now();
+  setup = await prefix.launch({ release });
+  say('TesmarindSetup.exe started under Wine');
+  const address = await until('the program to open its window', async () => (await setup.opens())[0], 60000, 100);
+  say(`the program opened its window at ${address.replace(/[?#].*$/, '')} after ${Date.now() - started} ms`);
+  const page = await browser.newPage({ viewport: { width: 800, height: 360 } });
+  await page.goto(address);
+  const screens = screenRecorder(page);
+  await page.waitForFunction(() => document.getElementById('app').dataset.state === 'welcome', null, { timeout: 60000 });
+  await page.evaluate(() => {
+    window.__events = [];
+    window.__TESMARIND__.listen('installer:event', (p) => window.__events.push(p));
+  });
+  await sleep(1500);  // let a watcher see the first screen
+  say('clicking Install');
+  await page.click('#btn-primary');
+  await page.waitForFunction(() => ['done', 'error'].includes(document.getElementById('app').dataset.state), null,
+    { timeout: 180000 });
+  const finalState = await stateOf(page);
+  await sleep(500);
+
+  const events = await page.evaluate(() => window.__events);
+  const progress = events.filter((e) => e.event === 'progress');
+  const others = events.filter((e) => e.event !== 'progress');
+  say(`events received by the page: ${events.length}`);
+  if (progress.length) {
+    const pct = (e) => JSON.stringify(e.data);
+    say(`  progress x${progress.length}, first ${pct(progress[0])}, last ${pct(progress.at(-1))}`);
+  }
+  for (const e of others) say(`  ${e.event} ${JSON.stringify(e.data ?? null)}`);
+
+  let launcher = [];
+  if (finalState === 'done') {
+    launcher = await until('the launcher to run', async () => {
+      const pids = await ownPids('Tesmarind Launcher.exe');
+      return pids.length ? pids : null;
+    }, 30000, 250).catch(() => []);
+  }
+  await screens.stop();
+  say(`screens shown: ${screens.seen.join(' -> ')}`);
+  say(`installed record HKCU\\${launcherKey}:`);
+  for (const l of await regKey('HKCU', launcherKey)) say(`  ${l}`);
+  say(`uninstall record HKCU\\${uninstallKey}:`);
+  for (const l of await regKey('HKCU', uninstallKey)) say(`  ${l}`);
+  say(launcher.length ? `the launcher runs (Linux pids ${launcher.join(', ')})` : 'the launcher is NOT running');
+  const requests = release.host.log.filter((e) => e.event === 'request').map((e) => `${e.host}${e.path}`);
+  say(`release host requests: ${requests.join(', ')}`);
+  say(`screenshots in ${shots}`);
+  const ok = finalState === 'done' && launcher.length > 0;
+  say(ok ? 'fresh install done' : `the install did not finish (last screen "${finalState}")`);
+  return ok;
+}
+
+let ok = false;
+try {
+  ok = await main();
+} catch (error) {
+  say(`failed: ${error.message}`);
+  if (setup) say(`program output: ${setup.output().slice(-2000)}`);
+} finally {
+  await stopAll();
+}
+process.exit(ok ? 0 : 1);

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The whole program, watched: installs the project's packages, builds the
+# program (windows preset), starts the test release host with a demo release
+# of the launcher fixture, and runs TesmarindSetup.exe under Wine in a fresh
+# prefix of its own (build/demo/wineprefix) with its page in a Chromium window:
+# on your display when $DISPLAY is set, otherwise on a private Xvfb. It clicks
+# through a fresh install, saves a screenshot of each screen to
+# build/demo/screens-<time>/ and reports the page's events, the installed
+# registry record and the running launcher. Nothing outside the project's
+# folders changes; everything it starts is stopped when it ends.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/bootstrap.sh
+mkdir -p build/logs build/demo
+echo "demo: building (windows preset; log in build/logs/demo-build.log)"
+if ! { cmake --preset windows && cmake --build --preset windows -j "$(nproc)" \
+         --target TesmarindSetup fixture_launcher_setup; } >build/logs/demo-build.log 2>&1; then
+  tail -n 30 build/logs/demo-build.log
+  echo "demo: the build failed" >&2
+  exit 1
+fi
+
+export TESMARIND_BUILD="$root/build/windows"
+export TESMARIND_ROOT="$root"
+prefix="$root/build/demo/wineprefix"
+shots="$root/build/demo/screens-$(date +%Y%m%d-%H%M%S)"
+xvfb_pid=""
+stop_all() {
+  # The demo prefix's Wine processes (the program, the launcher), then the X server if ours.
+  (export WINEPREFIX_OVERRIDE="$prefix"; source scripts/wine-env.sh; wineserver -k >/dev/null 2>&1) || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  return 0
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+if [ -n "${DISPLAY:-}" ]; then
+  echo "demo: the page opens on your display $DISPLAY"
+else
+  source scripts/xvfb.sh
+  echo "demo: no display: using a private Xvfb on $DISPLAY; watch the screenshots"
+fi
+node scripts/demo.mjs "$shots" "$prefix"

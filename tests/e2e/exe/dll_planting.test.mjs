@@ -1,0 +1,124 @@
+// TesmarindSetup.exe is run from folders like Downloads, where anyone may have
+// left a DLL. A harmless DLL of ours that leaves a marker when loaded is
+// planted beside a copy of the exe under the names of DLLs the program uses,
+// and Wine is told to prefer a native DLL from the search path over its own.
+// The program, run until its page has shown the first screen (the feed read
+// over WinHTTP included), must load every one of them from the system folder
+// and none from its own. The control, a program that loads the same names
+// without restricting the search, proves that the plant would be picked up.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { copyFile, mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  root, build, exe, prefix, buildExists, preparePrefix, resetPrefix, startRelease, browser, closeBrowser,
+  inPrefix, until, waitState, winPath, sleep,
+} from '../program/support/program.mjs';
+
+const plantDir = join(build, 'fixtures', 'dll-plant');
+const planted = join(plantDir, 'planted.dll');
+const control = join(plantDir, 'plant-control.exe');
+// The DLLs the program loads after start (delay-loaded) and those Wine's own
+// DLLs load on its behalf while it reads the feed.
+const names = ['winhttp', 'bcrypt', 'crypt32', 'mswsock', 'dwmapi', 'uxtheme', 'version', 'userenv', 'iphlpapi',
+  'secur32', 'schannel', 'dnsapi', 'winnsi', 'rsaenh'];
+// The ones the program must have loaded (from the system folder) by the time its page shows.
+const used = ['winhttp', 'bcrypt', 'crypt32'];
+
+async function plantedFolder(program) {
+  await mkdir(join(root, 'build', 'tmp'), { recursive: true });
+  const dir = await mkdtemp(join(root, 'build', 'tmp', 'plant-'));
+  await copyFile(program, join(dir, program.split('/').at(-1)));
+  for (const n of names) await copyFile(planted, join(dir, `${n}.dll`));
+  return dir;
+}
+const markers = async (dir) => (await readdir(dir)).filter((f) => f.endsWith('.loaded')).sort();
+
+// Runs a program of `dir` in the tests' prefix with native DLLs preferred for
+// the planted names and Wine's DLL load trace on standard error.
+function runPlanted(dir, program, args = [], env = {}) {
+  const overrides = `${names.join(',')}=n,b`;
+  const child = spawn('bash', ['-c',
+    'source "$0/scripts/wine-env.sh"; export WINEDEBUG=+loaddll WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$PLANT"; exec wine "$@"',
+    root, join(dir, program), ...args], {
+    env: { ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, PLANT: overrides, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'], detached: true,
+  });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', (d) => { output += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  return {
+    exited, output: () => output,
+    async stop() {
+      if (child.exitCode === null) {
+        try { process.kill(-child.pid, 'SIGTERM'); } catch {}
+        await Promise.race([exited, sleep(5000)]);
+      }
+    },
+  };
+}
+// The paths Wine's trace says it loaded a DLL of this name from.
+const loadedFrom = (trace, name) =>
+  [...trace.matchAll(new RegExp(`Loaded L"([^"]*\\\\${name}\\.dll)"`, 'gi'))].map((m) => m[1].replace(/\\\\/g, '\\'));
+
+let release;
+before(async () => {
+  assert.ok(buildExists() && existsSync(planted) && existsSync(control),
+    'the Windows build (TesmarindSetup.exe, the launcher fixture and the dll-plant fixture) must exist');
+  await preparePrefix();
+  release = await startRelease({ version: '2.3.1' });
+});
+after(async () => {
+  await closeBrowser();
+  await release?.stop();
+  await inPrefix('wineserver', ['-k']);
+});
+
+test('a program that does not restrict the DLL search loads the planted DLLs (control)', async () => {
+  const dir = await plantedFolder(control);
+  try {
+    const run = runPlanted(dir, 'plant-control.exe', names.map((n) => `${n}.dll`));
+    assert.equal(await Promise.race([run.exited, sleep(60000).then(() => 'timeout')]), 0, run.output());
+    assert.deepEqual(await markers(dir), names.map((n) => `${n}.dll.loaded`).sort(), run.output());
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
+test('TesmarindSetup.exe loads no DLL from its own folder, only the system ones', async () => {
+  await resetPrefix();
+  const dir = await plantedFolder(exe);
+  const windowFile = join(dir, 'window.txt');
+  const run = runPlanted(dir, 'TesmarindSetup.exe', [], {
+    TESMARIND_HARNESS_FILE: winPath(windowFile),
+    HTTPS_PROXY: `http://127.0.0.1:${release.host.connectPort}`,
+  });
+  try {
+    const { readFile } = await import('node:fs/promises');
+    const address = await until('the program to open its window', async () =>
+      (await readFile(windowFile, 'utf8').catch(() => '')).split('\n').find((l) => l.startsWith('open '))?.slice(5),
+    90000, 200);
+    const page = await (await browser()).newPage({ viewport: { width: 800, height: 360 } });
+    await page.goto(address);
+    await waitState(page, 'welcome');
+    assert.ok(release.host.log.some((e) => e.event === 'request' && e.path.endsWith('/latest.yml')),
+      'the program read the feed before its first screen');
+    await page.close();
+  } finally {
+    await run.stop();
+  }
+  const trace = run.output();
+  try {
+    assert.deepEqual(await markers(dir), [], 'no planted DLL was loaded');
+    for (const n of used) {
+      const paths = loadedFrom(trace, n);
+      assert.ok(paths.length > 0, `${n}.dll was loaded`);
+      for (const p of paths) assert.match(p, /^C:\\windows\\system32\\/i, `${n}.dll came from the system folder`);
+    }
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
