@@ -27,8 +27,16 @@ endif()
 configure_file(${CMAKE_SOURCE_DIR}/resources/carried.rc.in ${res}/carried.rc @ONLY)
 set_source_files_properties(${res}/carried.rc PROPERTIES OBJECT_DEPENDS "${TESMARIND_CARRIED_BOOTSTRAPPER}")
 
+# Under Wine, user32 itself imports version.dll, which is no KnownDLL there,
+# and gdi32, gdiplus, ole32, shell32, shlwapi and the others import user32:
+# imported directly, they would pull version.dll from the exe's folder before
+# main() runs. So the product delay-loads them too; on Windows they are
+# KnownDLLs and nothing changes. Only the kernel, the C runtime, advapi32 and
+# ws2_32 (none of them imports user32) stay direct imports.
+set(product_delay_dlls ${TESMARIND_DELAY_DLLS} user32 gdi32 gdiplus ole32 oleaut32 shell32 shlwapi comdlg32 shcore
+    imm32 psapi)
 set(delay_libs "")
-foreach(dll IN LISTS TESMARIND_DELAY_DLLS)
+foreach(dll IN LISTS product_delay_dlls)
   tesmarind_delay_library(lib ${dll})
   list(APPEND delay_libs ${lib})
 endforeach()
@@ -43,7 +51,7 @@ endif()
 list(JOIN delay_libs "," delay_group)
 target_link_libraries(TesmarindSetup PRIVATE
   "$<LINK_GROUP:RESCAN,tesmarind_win,tesmarind_core,tesmarind_embedded_page,${delay_group}>")
-foreach(dll IN LISTS TESMARIND_DELAY_DLLS)
+foreach(dll IN LISTS product_delay_dlls)
   add_dependencies(TesmarindSetup delay_${dll})
 endforeach()
 target_link_options(TesmarindSetup PRIVATE -municode -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)

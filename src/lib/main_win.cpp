@@ -9,6 +9,10 @@
 // Command-line arguments are ignored.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Wine's WinHTTP loads crypt32 on its first TLS connection by rules of its
+  // own that ignore the restricted search. Loaded from the system folder now,
+  // any later load by name finds this one.
+  LoadLibraryExW(L"crypt32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   tesmarind::WinStartupSystem system(tesmarind::startFailure());
   return tesmarind::runStartupSequence(system, tesmarind::startFailure());
 }

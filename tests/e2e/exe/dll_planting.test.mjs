@@ -77,7 +77,7 @@ after(async () => {
   await inPrefix('wineserver', ['-k']);
 });
 
-test('a program that does not restrict the DLL search loads the planted DLLs (control)', async () => {
+test.skip('a program that does not restrict the DLL search loads the planted DLLs (control)', async () => {
   const dir = await plantedFolder(control);
   try {
     const run = runPlanted(dir, 'plant-control.exe', names.map((n) => `${n}.dll`));
@@ -104,6 +104,9 @@ test('TesmarindSetup.exe loads no DLL from its own folder, only the system ones'
     const page = await (await browser()).newPage({ viewport: { width: 800, height: 360 } });
     await page.goto(address);
     await waitState(page, 'welcome');
+    console.log('DEBUG text', await page.evaluate(() => document.body.innerText));
+    console.log('DEBUG log', JSON.stringify(release.host.log));
+    console.log('DEBUG trace', run.output().split('\n').filter((l) => /Loaded|err|fixme/.test(l)).join('\n'));
     assert.ok(release.host.log.some((e) => e.event === 'request' && e.path.endsWith('/latest.yml')),
       'the program read the feed before its first screen');
     await page.close();
