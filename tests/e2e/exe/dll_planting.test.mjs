@@ -22,10 +22,13 @@ const planted = join(plantDir, 'planted.dll');
 const control = join(plantDir, 'plant-control.exe');
 // The DLLs the program loads after start (delay-loaded) and those Wine's own
 // DLLs load on its behalf while it reads the feed.
+// Wine has no KnownDLLs: even user32 and its companions would be taken from
+// the program's folder if the search allowed it.
 const names = ['winhttp', 'bcrypt', 'crypt32', 'mswsock', 'dwmapi', 'uxtheme', 'version', 'userenv', 'iphlpapi',
-  'secur32', 'schannel', 'dnsapi', 'winnsi', 'rsaenh'];
+  'secur32', 'schannel', 'dnsapi', 'winnsi', 'rsaenh', 'dhcpcsvc', 'cryptnet', 'nsi', 'user32', 'gdi32', 'ole32',
+  'oleaut32', 'shell32', 'gdiplus'];
 // The ones the program must have loaded (from the system folder) by the time its page shows.
-const used = ['winhttp', 'bcrypt', 'crypt32'];
+const used = ['winhttp', 'bcrypt', 'crypt32', 'mswsock', 'version', 'user32', 'secur32'];
 
 async function plantedFolder(program) {
   await mkdir(join(root, 'build', 'tmp'), { recursive: true });
@@ -64,6 +67,10 @@ function runPlanted(dir, program, args = [], env = {}) {
 const loadedFrom = (trace, name) =>
   [...trace.matchAll(new RegExp(`Loaded L"([^"]*\\\\${name}\\.dll)"`, 'gi'))].map((m) => m[1].replace(/\\\\/g, '\\'));
 
+// Wine's trace of what was loaded from where, and Wine's load errors, for failure messages.
+const loads = (trace) => trace.split('\n').filter((l) => /Loaded L|err:/.test(l))
+  .map((l) => l.replace(/^.*Loaded L"(.*?)".*$/, '$1').replace(/\\\\/g, '\\')).join('; ');
+
 let release;
 before(async () => {
   assert.ok(buildExists() && existsSync(planted) && existsSync(control),
@@ -77,7 +84,7 @@ after(async () => {
   await inPrefix('wineserver', ['-k']);
 });
 
-test.skip('a program that does not restrict the DLL search loads the planted DLLs (control)', async () => {
+test('a program that does not restrict the DLL search loads the planted DLLs (control)', async () => {
   const dir = await plantedFolder(control);
   try {
     const run = runPlanted(dir, 'plant-control.exe', names.map((n) => `${n}.dll`));
@@ -103,10 +110,9 @@ test('TesmarindSetup.exe loads no DLL from its own folder, only the system ones'
     90000, 200);
     const page = await (await browser()).newPage({ viewport: { width: 800, height: 360 } });
     await page.goto(address);
-    await waitState(page, 'welcome');
-    console.log('DEBUG text', await page.evaluate(() => document.body.innerText));
-    console.log('DEBUG log', JSON.stringify(release.host.log));
-    console.log('DEBUG trace', run.output().split('\n').filter((l) => /Loaded|err|fixme/.test(l)).join('\n'));
+    await waitState(page, 'welcome').catch((error) => {
+      throw new Error(`${error.message}\nloads: ${loads(run.output())}`);
+    });
     assert.ok(release.host.log.some((e) => e.event === 'request' && e.path.endsWith('/latest.yml')),
       'the program read the feed before its first screen');
     await page.close();
@@ -115,7 +121,7 @@ test('TesmarindSetup.exe loads no DLL from its own folder, only the system ones'
   }
   const trace = run.output();
   try {
-    assert.deepEqual(await markers(dir), [], 'no planted DLL was loaded');
+    assert.deepEqual(await markers(dir), [], `no planted DLL was loaded; loads: ${loads(trace)}`);
     for (const n of used) {
       const paths = loadedFrom(trace, n);
       assert.ok(paths.length > 0, `${n}.dll was loaded`);
