@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The size of TesmarindSetup.exe with the bootstrapper it carries, without it,
 # and with a bootstrapper of another size (the real one's by default), and the
-# DLLs it imports. The variants are linked from the windows preset's own
+
 # objects with only the carried-file resource compiled again, in a scratch
 # folder: the build itself is not touched.
 #   scripts/exe-size.sh [bytes]      (after building the windows preset)
@@ -30,24 +30,33 @@ variant() {
   compile=${compile//"$rc_obj"/$obj}
   local link=${link_line//"$rc_obj"/$obj}
   link=${link//"-o TesmarindSetup.exe"/-o $scratch/$name.exe}
+  link=${link//"--out-implib,libTesmarindSetup.dll.a"/--out-implib,$scratch/$name.dll.a}
   # Never write into the build: both commands must name only scratch outputs.
-  if [[ $compile == *"$rc_obj"* || $link == *"-o TesmarindSetup.exe"* || $link != *"$obj"* ]]; then
+  if [[ $compile == *"$rc_obj"* || $link == *"-o TesmarindSetup.exe"* || $link != *"$obj"* ||
+        $link == *"implib,libTesmarindSetup"* ]]; then
     echo "exe-size: unexpected build commands" >&2; exit 1
   fi
   (cd "$bdir" && eval "$compile") >/dev/null
   (cd "$bdir" && eval "$link") >/dev/null
-  stat -c %s "$scratch/$name.exe"
+  sizes "$scratch/$name.exe"
+}
+
+# "<size> bytes (<size without debug information> stripped)"
+sizes() {
+  x86_64-w64-mingw32-strip -o "$scratch/stripped.exe" "$1"
+  echo "$(stat -c %s "$1") bytes ($(stat -c %s "$scratch/stripped.exe") stripped)"
 }
 
 carried=$(sed -n 's/.*RCDATA "\(.*\)"/\1/p' "$bdir/resources/carried.rc")
-: >"$scratch/empty.bin"
+# One byte: ld cannot merge an empty resource.
+printf x >"$scratch/empty.bin"
 head -c "$other" /dev/urandom >"$scratch/other.bin"
-printf 'TesmarindSetup.exe as built:             %10d bytes (carries %s, %d bytes)\n' \
-  "$(stat -c %s "$exe")" "$(basename "$carried")" "$(stat -c %s "$carried")"
-printf 'without a carried bootstrapper:          %10d bytes\n' "$(variant "$scratch/empty.bin" empty)"
-printf 'with a %d-byte bootstrapper:        %10d bytes\n' "$other" "$(variant "$scratch/other.bin" other)"
-echo "DLLs it imports (the delay-loaded ones are loaded only from the system folder):"
-x86_64-w64-mingw32-objdump -p "$exe" | awk '
-  /^The Import Tables/ { mode = "imported" }
-  /^The Delay Import Tables|Delay Import/ { mode = "delay-loaded" }
-  /DLL Name:/ { print "  " mode ": " $3 }' | sort -u
+echo "as built, carrying $(basename "$carried") ($(stat -c %s "$carried") bytes): $(sizes "$exe")"
+echo "without a carried bootstrapper (1 byte): $(variant "$scratch/empty.bin" empty)"
+echo "with a $other-byte bootstrapper: $(variant "$scratch/other.bin" other)"
+imported=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ { print $3 }' | sort -fu)
+echo "imported directly: $(echo $imported)"
+# objdump does not list delay-load descriptors; their DLL names are the other
+# DLL names in the image.
+echo "delay-loaded (from the system folder only): $(strings -a "$exe" | grep -iE '^[a-z0-9_]+\.dll$' |
+  sort -fu | grep -ivxF -f <(echo "$imported") | tr '\n' ' ')"
