@@ -9,7 +9,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { copyFile, mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
@@ -20,10 +20,10 @@ import {
 const plantDir = join(build, 'fixtures', 'dll-plant');
 const planted = join(plantDir, 'planted.dll');
 const control = join(plantDir, 'plant-control.exe');
-// The DLLs the program loads after start (delay-loaded) and those Wine's own
-// DLLs load on its behalf while it reads the feed.
-// Wine has no KnownDLLs: even user32 and its companions would be taken from
-// the program's folder if the search allowed it.
+// The DLLs the program loads after start (delay-loaded), those Wine's own
+// DLLs load on its behalf while it reads the feed, and user32 and its
+// companions (Wine has no KnownDLLs: they too would be taken from the
+// program's folder if the search allowed it).
 const names = ['winhttp', 'bcrypt', 'crypt32', 'mswsock', 'dwmapi', 'uxtheme', 'version', 'userenv', 'iphlpapi',
   'secur32', 'schannel', 'dnsapi', 'winnsi', 'rsaenh', 'dhcpcsvc', 'cryptnet', 'nsi', 'user32', 'gdi32', 'ole32',
   'oleaut32', 'shell32', 'gdiplus'];
@@ -103,25 +103,29 @@ test('TesmarindSetup.exe loads no DLL from its own folder, only the system ones'
     TESMARIND_HARNESS_FILE: winPath(windowFile),
     HTTPS_PROXY: `http://127.0.0.1:${release.host.connectPort}`,
   });
+  // A planted DLL, once loaded, breaks the program: the first screen is then
+  // never reached, and the markers say why.
+  let reached;
   try {
-    const { readFile } = await import('node:fs/promises');
     const address = await until('the program to open its window', async () =>
       (await readFile(windowFile, 'utf8').catch(() => '')).split('\n').find((l) => l.startsWith('open '))?.slice(5),
     90000, 200);
     const page = await (await browser()).newPage({ viewport: { width: 800, height: 360 } });
     await page.goto(address);
-    await waitState(page, 'welcome').catch((error) => {
-      throw new Error(`${error.message}\nloads: ${loads(run.output())}`);
-    });
-    assert.ok(release.host.log.some((e) => e.event === 'request' && e.path.endsWith('/latest.yml')),
-      'the program read the feed before its first screen');
+    await waitState(page, 'welcome');
     await page.close();
+    reached = true;
+  } catch (error) {
+    reached = error;
   } finally {
     await run.stop();
   }
   const trace = run.output();
   try {
     assert.deepEqual(await markers(dir), [], `no planted DLL was loaded; loads: ${loads(trace)}`);
+    if (reached !== true) throw reached;
+    assert.ok(release.host.log.some((e) => e.event === 'request' && e.path.endsWith('/latest.yml')),
+      'the program read the feed before its first screen');
     for (const n of used) {
       const paths = loadedFrom(trace, n);
       assert.ok(paths.length > 0, `${n}.dll was loaded`);
