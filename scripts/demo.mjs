@@ -5,10 +5,11 @@
 // screenshot of each screen, and a report of what happened.
 //   node scripts/demo.mjs <screenshot folder> <prefix folder>
 import { chromium } from 'playwright-core';
+import { execFile } from 'node:child_process';
 import { mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  launcherKey, uninstallKey, until, winePids, sleep, stateOf, buildExists,
+  launcherKey, uninstallKey, until, sleep, stateOf, buildExists,
 } from '../tests/e2e/program/support/program.mjs';
 import { ownPrefix, ownRelease } from './lib/own_prefix.mjs';
 
@@ -53,7 +54,9 @@ function screenRecorder(page) {
 // prefixes on the machine may run the launcher fixture too).
 async function ownPids(exeName) {
   const mine = [];
-  for (const pid of await winePids(exeName)) {
+  const pids = await new Promise((resolve) => execFile('pgrep', ['-f', exeName], (error, stdout) =>
+    resolve(error ? [] : stdout.split('\n').filter(Boolean).map(Number))));
+  for (const pid of pids) {
     const env = await readFile(`/proc/${pid}/environ`, 'latin1').catch(() => '');
     if (env.split('\0').includes(`WINEPREFIX=${prefixPath}`)) mine.push(pid);
   }
