@@ -161,13 +161,7 @@ class Parser {
             copyAuthority();
             segments_ = splitPath(base_->path);
             url_.query = base_->query;
-            if (!eof && c == '?') {
-              url_.query = std::string();
-              state = State::Query;
-            } else if (!eof && c == '#') {
-              url_.fragment = std::string();
-              state = State::Fragment;
-            } else if (!eof) {
+            if (!eof && !enterQueryOrFragment(c, state)) {
               url_.query.reset();
               shortenPath();
               state = State::Path;
@@ -274,13 +268,7 @@ class Parser {
               segments_.push_back(buffer);
             }
             buffer.clear();
-            if (!eof && c == '?') {
-              url_.query = std::string();
-              state = State::Query;
-            } else if (!eof && c == '#') {
-              url_.fragment = std::string();
-              state = State::Fragment;
-            }
+            if (!eof) enterQueryOrFragment(c, state);
           } else {
             appendEncoded(buffer, c, EncodeSet::Path);
           }
@@ -318,6 +306,21 @@ class Parser {
     url_.password = base_->password;
     url_.host = base_->host;
     url_.port = base_->port;
+  }
+
+  // '?' starts an empty query and '#' an empty fragment; false for any other
+  // character, which leaves the state as it is.
+  bool enterQueryOrFragment(char c, State& state) {
+    if (c == '?') {
+      url_.query = std::string();
+      state = State::Query;
+    } else if (c == '#') {
+      url_.fragment = std::string();
+      state = State::Fragment;
+    } else {
+      return false;
+    }
+    return true;
   }
 
   void shortenPath() {
