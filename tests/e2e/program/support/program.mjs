@@ -10,6 +10,7 @@ import { existsSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { generateKeyPairSync } from 'node:crypto';
 import { dirname, join } from 'node:path';
+import { sleep, until as untilShared, watchChild } from '../../support/child.mjs';
 import { startReleaseHost } from '../../../../tools/release-host/lib/index.mjs';
 import { makeRelease, signFeed } from '../../../../tools/release-host/lib/release.mjs';
 
@@ -25,17 +26,9 @@ export const launcherKey = 'Software\\7c41e9a2-3b5d-5f08-9e6a-2d4b8c1f0a37';
 export const uninstallKey = 'Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\7c41e9a2-3b5d-5f08-9e6a-2d4b8c1f0a37';
 export const webView2Key = 'Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
 
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-export async function until(what, check, limitMs = 15000, stepMs = 100) {
-  const end = Date.now() + limitMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await sleep(stepMs);
-  }
-}
+export { sleep };
+// Wine is slow to start things: waits here default to 15 s, polled every 100 ms.
+export const until = (what, check, limitMs = 15000, stepMs = 100) => untilShared(what, check, limitMs, stepMs);
 
 export const winPath = (p) => 'Z:' + p.replace(/\//g, '\\');
 
@@ -283,15 +276,10 @@ export async function launchSetup({ release, env = {}, harness = true } = {}) {
   };
   const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$1"', root, exe],
     { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
-  let output = '';
-  child.stdout.on('data', (d) => { output += d; });
-  child.stderr.on('data', (d) => { output += d; });
-  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-  const lines = async () => (await readFile(windowFile, 'utf8').catch(() => '')).split('\n').filter(Boolean);
-  const opens = async () => (await lines()).filter((l) => l.startsWith('open ')).map((l) => l.slice(5));
+  const { exited, lines, opens, output } = watchChild(child, windowFile);
   const pages = [];
   return {
-    child, exited, lines, opens, output: () => output,
+    child, exited, lines, opens, output,
     exitCode: () => child.exitCode,
     // The page of the n-th window the program opened (1-based), in a new browser page.
     async openPage(n = 1, limitMs = 60000) {

@@ -3,35 +3,21 @@
 // the shell hands to its window. Every wait is bounded.
 import { spawn } from 'node:child_process';
 import { chromium } from 'playwright-core';
-import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { join } from 'node:path';
+import { sleep, until, watchChild } from '../../support/child.mjs';
 
 export const root = process.env.TESMARIND_ROOT || new URL('../../../..', import.meta.url).pathname.replace(/\/$/, '');
 const harnessExe = join(root, 'build', 'native', 'tools', 'shell-harness', 'shell_harness');
 
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-export async function until(what, check, limitMs = 8000) {
-  const end = Date.now() + limitMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await sleep(50);
-  }
-}
+export { sleep, until };
 
 export async function startShell() {
   await mkdir(join(root, 'build', 'tmp'), { recursive: true });
   const dir = await mkdtemp(join(root, 'build', 'tmp', 'shell-'));
   const windowFile = join(dir, 'window.txt');
   const child = spawn(harnessExe, [windowFile], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stdout.on('data', (d) => { output += d; });
-  child.stderr.on('data', (d) => { output += d; });
-  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-  const lines = async () => (await readFile(windowFile, 'utf8').catch(() => '')).split('\n').filter(Boolean);
-  const opens = async () => (await lines()).filter((l) => l.startsWith('open ')).map((l) => l.slice(5));
+  const { exited, lines, opens, output } = watchChild(child, windowFile);
   const address = (await until('the window address', async () => (await opens())[0]));
   const origin = new URL(address).origin;
 
@@ -45,7 +31,7 @@ export async function startShell() {
     locale: 'en-US',
   });
   return {
-    address, origin, context, lines, opens, exited, output: () => output,
+    address, origin, context, lines, opens, exited, output,
     async openPage(url = address) {
       const page = await context.newPage();
       const response = await page.goto(url);
