@@ -130,7 +130,9 @@
 
   function errorBody() {
     if (page.errorKind === 'uac' && isRepair()) return t('installer.errorUacRepair');
-    return t('installer.' + (ERROR_BODIES[page.errorKind] || 'errorBody'));
+    // An own member only: a kind such as "constructor" is just another unknown kind.
+    const key = Object.prototype.hasOwnProperty.call(ERROR_BODIES, page.errorKind) ? ERROR_BODIES[page.errorKind] : 'errorBody';
+    return t('installer.' + key);
   }
 
   function errorButtons(v) {

@@ -287,6 +287,7 @@ test('the error body and buttons follow the kind', async () => {
     ['old-version', 'The published version is older than the one you have, so it was not installed. Keep using yours and try again later.', 'Close', null],
     ['network', 'Check your connection and press Retry. If it fails again, close this window and download the installer again.', 'Retry', 'Close'],
     ['', 'Check your connection and press Retry. If it fails again, close this window and download the installer again.', 'Retry', 'Close'],
+    ['constructor', 'Check your connection and press Retry. If it fails again, close this window and download the installer again.', 'Retry', 'Close'],
   ];
   const page = await reach(browser, 'downloading');
   for (const [kind, body, primary, secondary, title = 'Could not install the launcher'] of cases) {
