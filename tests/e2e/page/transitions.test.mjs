@@ -68,6 +68,13 @@ test('Escape and the close control ask before cancelling a download, and progres
   await click(repair, 'secondary');
   await waitState(repair, 'installed');
   await release(browser, repair);
+
+  // Asked once already, the close control on cancel-confirm closes the window.
+  const asked = await reach(browser, 'cancel-confirm');
+  await asked.click('#btn-close');
+  assert.deepEqual(await windowCalls(asked), ['window.close']);
+  assert.equal(await state(asked), 'cancel-confirm');
+  await release(browser, asked);
 });
 
 test('Escape does nothing outside the download, and the close control cannot close while installing', async () => {
