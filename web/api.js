@@ -10,7 +10,7 @@
  *         command takes none; a missing one counts as {}). Resolves with
  *         the command's JSON result (an object, or null); rejects with an
  *         Error whose message is the failure text.
- *     listen(channel, handler) -> Promise<() => void>
+ *     listen(channel, handler) -> Promise<() => Promise<void>>
  *         Subscribes to a named event channel ("installer:event"); handler is
  *         called with each event's payload object {event, data}. Resolves with
  *         a function that unsubscribes.
