@@ -215,6 +215,19 @@ test('motion: loader, meter and countdown, and what reduced motion changes', asy
   }
 });
 
+test('only keyboard focus draws an outline: 2 px white, 2 px outside', async () => {
+  const page = await openInstaller(browser);
+  const outline = (selector) => page.$eval(selector, (el) => {
+    const s = getComputedStyle(el);
+    return [document.activeElement === el, s.outlineStyle, s.outlineWidth, s.outlineColor, s.outlineOffset];
+  });
+  await page.click('#inst-shortcut');
+  assert.deepEqual((await outline('#inst-shortcut')).slice(0, 2), [true, 'none']);
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await outline('#inst-folder'), [true, 'solid', '2px', 'rgb(255, 255, 255)', '2px']);
+  await release(browser, page);
+});
+
 test('type: Poppins 500 at the sizes of each line', async () => {
   const page = await reach(browser, 'downloading');
   await emit(page, 'progress', { percent: 42, transferred: 44 * MB, total: 104.8 * MB, bytesPerSecond: 3.2 * MB });
