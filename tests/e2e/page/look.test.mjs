@@ -15,6 +15,9 @@ const MB = 1048576;
 const settled = (page) => page.evaluate(() => document.fonts.ready.then(() => true));
 async function shot(page, { blur = true } = {}) {
   await settled(page);
+  // The pointer is left where the last click was: park it over the artwork so
+  // no button is drawn in its hover colour.
+  await page.mouse.move(400, 100);
   if (blur) await page.evaluate(() => document.activeElement && document.activeElement.blur());
   const png = await page.screenshot({ omitBackground: true, caret: 'hide' });
   return { png, image: decodePng(png) };
