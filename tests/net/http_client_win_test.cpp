@@ -128,7 +128,9 @@ TEST_F(HttpClientWin, CheckedRequestsFetchTheRelease) {
 
 TEST_F(HttpClientWin, StalledBodyTimesOutAtTheReceiver) {
   auto client = buildHttpClient(viaProxy(connectProxy()));
-  auto r = client->get("https://releases.tesmarind.test/test/stall/1000/4");
+  // The stall is long enough that a loaded machine still sees the gap: the
+  // first bytes may reach this loop seconds after the server sent them.
+  auto r = client->get("https://releases.tesmarind.test/test/stall/1000/10");
   ASSERT_TRUE(r) << text(r.error());
   auto receiver = pumpBody(std::move(r->body));
   std::size_t got = 0;
