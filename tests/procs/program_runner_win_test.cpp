@@ -49,8 +49,9 @@ TEST_F(InstallerRun, PerUserInstallIntoAFolderWithSpaces) {
   const std::string folder = temp.sub("Mis Juegos\\Tesmarind Launcher");
   test::ScopedEnv log("TESMARIND_FIXTURE_ARGS_LOG", temp.sub("args.txt"));
   EXPECT_EQ(install(folder, false), (RunOutcome{RunOutcome::Exited{0}}));
-  EXPECT_NE(test::readFileText(temp.sub("args.txt")).find("instdir=" + folder + "\r\n"), std::string::npos)
-      << test::readFileText(temp.sub("args.txt"));
+  // NSIS takes "/D=" off the parameters it passes on; the rest arrive in order.
+  EXPECT_EQ(test::readFileText(temp.sub("args.txt")),
+            "params=/S /currentuser\r\ninstdir=" + folder + "\r\n");
 
   const auto record = checkInstalled(registry, *fs, InstallScope::CurrentUser, version);
   ASSERT_TRUE(record);
@@ -65,7 +66,12 @@ TEST_F(InstallerRun, PerUserInstallIntoAFolderWithSpaces) {
 
 TEST_F(InstallerRun, AllUsersRepairReusesTheRegisteredFolderWithoutAShortcut) {
   const std::string folder = temp.sub("Todos\\Tesmarind Launcher");
-  ASSERT_EQ(install(folder, true, false), (RunOutcome{RunOutcome::Exited{0}}));
+  {
+    test::ScopedEnv log("TESMARIND_FIXTURE_ARGS_LOG", temp.sub("args.txt"));
+    ASSERT_EQ(install(folder, true, false), (RunOutcome{RunOutcome::Exited{0}}));
+  }
+  EXPECT_EQ(test::readFileText(temp.sub("args.txt")),
+            "params=/S --no-desktop-shortcut /allusers\r\ninstdir=" + folder + "\r\n");
   auto record = checkInstalled(registry, *fs, InstallScope::AllUsers, version);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->folder, folder);
