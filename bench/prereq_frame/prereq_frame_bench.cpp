@@ -1,8 +1,8 @@
 // One InstallingScreen frame of the prerequisite window at 175 %: what a tick
 // of the 33 ms animation timer costs (the timer's handler: clock, drawing of
-// the moving parts, corner mask, handing the changed part to the window).
-// Prints the median over many frames and its share of the timer period; the
-// goal is at most 25 %.
+// the moving parts, corner mask, handing the animated band to the small
+// window over it). Prints the median over many frames and its share of the
+// timer period; the goal is at most 25 %.
 //   prereq_frame_bench [frames] [--no-cache]
 // --no-cache draws every layer (splash, fade, texts) again on every frame.
 #include <windows.h>
@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (!window.overlay().showing()) {
+    std::fprintf(stderr, "the animation's overlay is not showing: ticks went to the whole window\n");
+    return 1;
+  }
   std::vector<double> ms;
   ms.reserve(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames + 10; ++i) {
@@ -64,45 +68,52 @@ int main(int argc, char** argv) {
     Sleep(2);  // let the elapsed time move so the animation changes between frames
   }
   // Where the time goes, tick by tick on a surface of its own: drawing,
-  // handing the changed part to the window, and for comparison handing it
-  // the whole surface (as a full redraw does) and a single pixel (what the
-  // system spends on any hand-over, whatever the changed part).
+  // handing the band to the overlay (what a tick does), and for comparison
+  // handing the changed part, the whole surface and a single pixel to the
+  // whole window instead (the system's cost follows the receiving window's
+  // area, whatever part changed).
   const auto medianOf = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
   const auto msBetween = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
-  std::vector<double> drawMs, presentMs, wholeMs, pixelMs, share;
+  std::vector<double> drawMs, overlayMs, changedMs, wholeMs, pixelMs;
   LayeredSurface own;
   PrereqState state;
   const auto t0 = PrereqState::Clock::now();
   state.setScreen(InstallingScreen{}, t0);
+  LayeredOverlay overlay;  // one more, as the window's own is busy showing its band
+  if (!overlay.create(window.handle())) return 1;
+  DeviceRect band, changed;
   for (int i = 0; i < frames / 2 + 5; ++i) {
     state.timerTick(t0 + std::chrono::milliseconds(35 * i));
     if (noCache) window.painter()->dropCaches();
     const auto start = std::chrono::steady_clock::now();
     const auto frame = window.painter()->paint(own, state, UiLanguage::English, false, 1.75f);
     const auto drawn = std::chrono::steady_clock::now();
-    const DeviceRect changed = frame ? frame->changed : DeviceRect{};
-    presentLayered(window.handle(), own, changed);
+    band = frame ? frame->band : DeviceRect{};
+    changed = frame ? frame->changed : DeviceRect{};
+    overlay.present(own, band);
     const auto handed = std::chrono::steady_clock::now();
+    presentLayered(window.handle(), own, changed);
+    const auto changedEnd = std::chrono::steady_clock::now();
     presentLayered(window.handle(), own, wholeSurface(own.width(), own.height()));
     const auto whole = std::chrono::steady_clock::now();
     presentLayered(window.handle(), own, DeviceRect{0, 0, 1, 1});
     const auto end = std::chrono::steady_clock::now();
     if (i >= 5) {
       drawMs.push_back(msBetween(start, drawn));
-      presentMs.push_back(msBetween(drawn, handed));
-      wholeMs.push_back(msBetween(handed, whole));
+      overlayMs.push_back(msBetween(drawn, handed));
+      changedMs.push_back(msBetween(handed, changedEnd));
+      wholeMs.push_back(msBetween(changedEnd, whole));
       pixelMs.push_back(msBetween(whole, end));
-      share.push_back(changed.empty() ? 0.0
-                                      : 100.0 * (changed.right - changed.left) * (changed.bottom - changed.top) /
-                                            (own.width() * own.height()));
     }
   }
-  std::printf("  of which drawing %.2f ms, handing the changed part (%.1f %% of the surface) to the window "
-              "%.2f ms; handing over the whole surface instead %.2f ms, a single pixel %.2f ms (medians)\n",
-              medianOf(drawMs), medianOf(share), medianOf(presentMs), medianOf(wholeMs), medianOf(pixelMs));
+  std::printf("  of which drawing %.2f ms, handing the band (%d x %d) to the overlay %.2f ms; handing the whole "
+              "window instead the changed part %.2f ms, the whole surface %.2f ms, a single pixel %.2f ms "
+              "(medians)\n",
+              medianOf(drawMs), band.right - band.left, band.bottom - band.top, medianOf(overlayMs),
+              medianOf(changedMs), medianOf(wholeMs), medianOf(pixelMs));
 
   std::sort(ms.begin(), ms.end());
   const double median = ms[ms.size() / 2];

@@ -110,6 +110,19 @@ DeviceRect unite(const DeviceRect& a, const DeviceRect& b) {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
+RectF animationBand(float titleTop, float trackTop, float clockTextTop) {
+  const RectF parts[] = {loaderSquaresBox(titleTop), progressTrackBox(trackTop),
+                         clockBox(776 - 4 - loaderSquareX(0), clockTextTop)};
+  float left = parts[0].x, top = parts[0].y, right = parts[0].x + parts[0].w, bottom = parts[0].y + parts[0].h;
+  for (const RectF& r : parts) {
+    left = std::min(left, r.x);
+    top = std::min(top, r.y);
+    right = std::max(right, r.x + r.w);
+    bottom = std::max(bottom, r.y + r.h);
+  }
+  return {left, top, right - left, bottom - top};
+}
+
 DeviceRect deviceBounds(const RectF& logical, float scale, int width, int height) {
   // One device pixel beyond the rounded-out edges: anti-aliasing and the
   // half-pixel offset reach that far at most.

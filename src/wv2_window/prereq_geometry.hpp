@@ -78,6 +78,11 @@ double cornerCoverage(double dx, double dy, double rho);
 struct DeviceRect {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool empty() const { return right <= left || bottom <= top; }
+  // True when every pixel of `inner` lies in this rectangle (an empty one always does).
+  bool holds(const DeviceRect& inner) const {
+    return inner.empty() ||
+           (inner.left >= left && inner.top >= top && inner.right <= right && inner.bottom <= bottom);
+  }
   bool operator==(const DeviceRect&) const = default;
 };
 // The smallest rectangle holding both (an empty one holds nothing).
@@ -113,5 +118,11 @@ inline RectF loaderSquaresBox(float titleTop) {
           loaderSquareSize};
 }
 inline RectF progressTrackBox(float trackTop) { return {24, trackTop - 6, 752, 6}; }
+// The elapsed time's layout box, right-aligned at 776 on the row whose text
+// starts at `textTop`, with room for glyphs that reach past it.
+inline RectF clockBox(float textWidth, float textTop) { return {776 - textWidth - 4, textTop - 4, textWidth + 12, 36}; }
+// Everything the animation of the installing screen can ever change: the
+// loader squares, the whole track and a clock as wide as the text column.
+RectF animationBand(float titleTop, float trackTop, float clockTextTop);
 
 }  // namespace tesmarind

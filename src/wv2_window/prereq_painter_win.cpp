@@ -284,7 +284,7 @@ std::optional<PaintedFrame> PrereqPainter::paint(LayeredSurface& surface, const 
     m.elapsed = toWide(elapsedLine(state.elapsedSeconds(), lang));
     // The clock's layout box, with room for glyphs that reach past it.
     m.elapsedWidth = c.measure(m.elapsed, 14);
-    const RectF clock{776 - m.elapsedWidth - 4, elapsedTop - 4, m.elapsedWidth + 12, 36};
+    const RectF clock = clockBox(m.elapsedWidth, elapsedTop);
     m.covered = unite(unite(deviceBounds(loaderSquaresBox(layout.titleTop), scale, size.width, size.height),
                             deviceBounds(progressTrackBox(layout.trackTop), scale, size.width, size.height)),
                       deviceBounds(clock, scale, size.width, size.height));
@@ -310,14 +310,14 @@ std::optional<PaintedFrame> PrereqPainter::paint(LayeredSurface& surface, const 
     prepare(g, scale);
     Canvas c(g, *gdi_, lineRatio_);
     Motion m = motionNow(c);
-    if (m.sameLook(lastFrame_->motion)) return PaintedFrame{};
+    if (m.sameLook(lastFrame_->motion)) return PaintedFrame{std::nullopt, std::nullopt, {}, lastFrame_->band};
     const DeviceRect area = unite(lastFrame_->motion.covered, m.covered);
     copyArea(pixels, staticLayer_, size.width, area);
     drawMotion(c, m);
     g.Flush(gp::FlushIntentionSync);
     applyCornerMask(pixels, size.width, size.height, scale, area);
     lastFrame_->motion = std::move(m);
-    return PaintedFrame{std::nullopt, std::nullopt, area};
+    return PaintedFrame{std::nullopt, std::nullopt, area, lastFrame_->band};
   }
 
   // What the animation does not touch is drawn once and copied on each tick:
@@ -373,10 +373,25 @@ std::optional<PaintedFrame> PrereqPainter::paint(LayeredSurface& surface, const 
     Motion m = motionNow(c);
     drawMotion(c, m);
     g.Flush(gp::FlushIntentionSync);
-    lastFrame_ = LastFrame{pixels.data(), key, std::move(m)};
+    lastFrame_ = LastFrame{pixels.data(), key, std::move(m), {}};
   }
   applyCornerMask(pixels, size.width, size.height, scale);
+  if (lastFrame_) {
+    // Ticks draw inside the band only and keep it opaque, so checking it once
+    // per full picture is enough.
+    const RectF band = animationBand(layout.titleTop, layout.trackTop, elapsedTop);
+    lastFrame_->band = opaqueOrEmpty(pixels, size.width, deviceBounds(band, scale, size.width, size.height));
+    frame.band = lastFrame_->band;
+  }
   return frame;
+}
+
+DeviceRect opaqueOrEmpty(std::span<const std::uint8_t> bgra, int width, const DeviceRect& area) {
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (bgra[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4 + 3] != 255) return {};
+  return area;
 }
 
 bool presentLayered(HWND window, const LayeredSurface& surface, const DeviceRect& changed) {

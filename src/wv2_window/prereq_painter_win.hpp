@@ -31,6 +31,11 @@ struct PaintedFrame {
   // in the same surface: the whole surface after a full redraw, empty when
   // the frame came out the same.
   DeviceRect changed;
+  // On the animated screen: the fixed rectangle holding every device pixel
+  // the animation can ever change at this size, when every pixel in it is
+  // opaque (it can then be shown on its own, over the same place of the
+  // window, with the same result). Empty otherwise.
+  DeviceRect band;
 };
 
 class PrereqPainter {
@@ -105,9 +110,14 @@ class PrereqPainter {
     const std::uint8_t* bits = nullptr;
     StaticKey key;
     Motion motion;
+    DeviceRect band;  // as PaintedFrame::band
   };
   std::optional<LastFrame> lastFrame_;
 };
+
+// The part of a premultiplied picture `width` pixels wide whose pixels are all
+// opaque: `area` itself, or empty when any pixel in it is not.
+DeviceRect opaqueOrEmpty(std::span<const std::uint8_t> bgra, int width, const DeviceRect& area);
 
 // Shows the surface as the window's picture, with per-pixel alpha. Only the
 // `changed` part is handed over when it is smaller than the surface (the

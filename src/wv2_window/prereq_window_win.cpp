@@ -80,6 +80,8 @@ bool PrereqWindow::create() {
     painter_.reset();
     return false;
   }
+  // Without the overlay the ticks go to the window itself, as a full picture does.
+  overlayUsable_ = overlay_.create(hwnd_);
   failed_ = false;
   return true;
 }
@@ -114,6 +116,8 @@ void PrereqWindow::destroyWindow() {
   if (hwnd_) {
     KillTimer(hwnd_, animationTimer);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    overlay_.destroy();
+    overlayUsable_ = false;
     DestroyWindow(hwnd_);
     hwnd_ = nullptr;
   }
@@ -127,12 +131,38 @@ void PrereqWindow::render() {
   const auto frame = painter_->paint(surface_, state_, lang_, reducedMotion_, scale_);
   if (!frame) return;  // no surface: keep the last picture
   state_.storeButtons(frame->primary, frame->secondary);
-  // Only the changed part goes to the window, unless the window may not show
-  // the previous picture (the last hand-over failed, or it was resized or
-  // shown since).
-  const DeviceRect changed = windowCurrent_ ? frame->changed : wholeSurface(surface_.width(), surface_.height());
+  // The overlay shows the animated band while the window is on the screen
+  // (an iconic one is not).
+  const bool overlayWanted = overlayUsable_ && !frame->band.empty() && IsWindowVisible(hwnd_) && !IsIconic(hwnd_);
+  // A full picture, one the window may not show the previous picture for
+  // (the last hand-over failed, or it was resized or shown since), or the
+  // overlay coming or going: all of it to the window, and the band to the
+  // overlay, so both agree.
+  if (!windowCurrent_ || frame->changed == wholeSurface(surface_.width(), surface_.height()) ||
+      overlayWanted != overlay_.showing()) {
+    presentWhole();
+    if (overlayWanted && overlay_.present(surface_, frame->band)) return;
+    if (overlayWanted) overlayUsable_ = false;  // refused: the window takes the ticks from now on
+    overlay_.hide();
+    return;
+  }
+  if (frame->changed.empty()) return;
+  if (overlay_.showing()) {
+    // A tick: the overlay alone gets it.
+    if (frame->band == overlay_.band() && frame->band.holds(frame->changed) && overlay_.present(surface_, frame->band))
+      return;
+    overlayUsable_ = false;
+    overlay_.hide();
+    presentWhole();  // the window's copy of the band is behind
+    return;
+  }
   windowCurrent_ = true;  // unless the hand-over fails or resizes the window meanwhile
-  if (!presentLayered(hwnd_, surface_, changed)) windowCurrent_ = false;
+  if (!presentLayered(hwnd_, surface_, frame->changed)) windowCurrent_ = false;
+}
+
+void PrereqWindow::presentWhole() {
+  windowCurrent_ = true;  // unless the hand-over fails or resizes the window meanwhile
+  if (!presentLayered(hwnd_, surface_, wholeSurface(surface_.width(), surface_.height()))) windowCurrent_ = false;
 }
 
 void PrereqWindow::apply(Reaction r) {
@@ -215,6 +245,17 @@ LRESULT PrereqWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       // so the next hand-over is the whole surface.
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       if (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_SHOWWINDOW)) windowCurrent_ = false;
+      // The overlay goes away with the window (hidden or minimised: the next
+      // full picture brings it back) and follows it at once when it moves,
+      // the system's move loop included.
+      if (overlay_.showing()) {
+        if ((pos->flags & SWP_HIDEWINDOW) || IsIconic(hwnd_)) {
+          overlay_.hide();
+          windowCurrent_ = false;  // its copy of the band is behind
+        } else if (!(pos->flags & SWP_NOMOVE)) {
+          overlay_.follow();
+        }
+      }
       break;
     }
     case bootstrapperDoneMessage:

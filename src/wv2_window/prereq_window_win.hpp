@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "wv2_window/layered_overlay_win.hpp"
 #include "wv2_window/layered_surface_win.hpp"
 #include "wv2_window/prereq_assets.hpp"
 #include "wv2_window/prereq_state.hpp"
@@ -49,10 +50,13 @@ class PrereqWindow {
   void render();
   void setReducedMotion(bool on) { reducedMotion_ = on; }
   PrereqPainter* painter() const { return painter_.get(); }
+  // The small window the animation's ticks are handed to.
+  const LayeredOverlay& overlay() const { return overlay_; }
 
  private:
   bool create();
   void apply(Reaction r);
+  void presentWhole();
   Target hitAt(LPARAM clientPoint) const;
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -62,9 +66,13 @@ class PrereqWindow {
   PrereqState state_;
   std::unique_ptr<PrereqPainter> painter_;
   LayeredSurface surface_;
+  LayeredOverlay overlay_;
+  bool overlayUsable_ = false;  // made, and never refused a picture
   HWND hwnd_ = nullptr;
   bool failed_ = false;
-  bool windowCurrent_ = false;  // the window shows the surface as it is
+  // The window shows the surface as it is (except the band, while the
+  // overlay shows it).
+  bool windowCurrent_ = false;
   bool reducedMotion_ = false;
   float scale_ = 1.0f;
 };

@@ -1,8 +1,9 @@
 // Ticks of the animated screen redraw only the moving parts over the
-// painter's previous frame and hand the window only the changed part. Both
-// shortcuts must be invisible: the surface equals a full redraw byte for
-// byte, the changed part holds every pixel that changed, and the window on
-// the screen keeps the whole picture (also after minimising and restoring).
+// painter's previous frame and hand only the animated band to a small
+// overlay window over it. Both shortcuts must be invisible: the surface
+// equals a full redraw byte for byte, the changed part holds every pixel that
+// changed, and the screen shows what a full redraw would, overlay and window
+// together, also after minimising, restoring and moving.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/prereq_assets_win.hpp"
+#include "support/screen_readback_win.hpp"
 #include "wv2_window/prereq_painter_win.hpp"
 #include "wv2_window/prereq_window_win.hpp"
 
@@ -96,24 +98,18 @@ TEST(PrereqFrames, TicksOverThePreviousFrameEqualAFullRedraw) {
               FAIL() << "pixel " << x << "," << y << " changed outside the changed part";
           }
       }
-      if (!a->changed.empty() && a->changed != wholeSurface(width, height)) ++partial;
+      // The band the overlay shows is fixed, opaque and holds every tick's change.
+      ASSERT_FALSE(a->band.empty());
+      EXPECT_EQ(a->band, b->band);
+      if (!a->changed.empty() && a->changed != wholeSurface(width, height)) {
+        ++partial;
+        EXPECT_TRUE(a->band.holds(a->changed));
+      }
       previous = expected;
     }
     // Most ticks took the short way (the rest: the first frame and the hover).
     EXPECT_GT(partial, ticks().size() * 3 / 4);
   }
-}
-
-// The window's pixels as the screen shows them (Wine reads the X server).
-std::vector<std::uint8_t> screenPixels(HWND hwnd, int width, int height) {
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  LayeredSurface shot;
-  if (!shot.ensure(width, height)) return {};
-  HDC screen = GetDC(nullptr);
-  BitBlt(shot.dc(), 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  return copyOf(shot);
 }
 
 void pumpFor(std::chrono::milliseconds span) {
@@ -125,34 +121,90 @@ void pumpFor(std::chrono::milliseconds span) {
   }
 }
 
+// The screen shows `expected` (a picture of the window's size) over the
+// window, the band included.
+void expectScreenShows(HWND hwnd, const std::vector<std::uint8_t>& expected, int width, int height,
+                       const DeviceRect& band) {
+  const auto c = test::compareScreen(hwnd, expected, width, height, band);
+  EXPECT_EQ(c.firstDifference, "") << c.differing << " pixels differ, within " << c.differences.left << ","
+                                   << c.differences.top << " to " << c.differences.right << ","
+                                   << c.differences.bottom;
+  EXPECT_GT(c.compared, c.visible * 9 / 10);
+  EXPECT_GT(c.comparedInBand, 0);
+}
+
+// The overlay sits over its band of the window, and the band is opaque.
+void expectOverlayOverBand(const PrereqWindow& w) {
+  const LayeredOverlay& o = w.overlay();
+  ASSERT_TRUE(o.showing());
+  const DeviceRect band = o.band();
+  ASSERT_FALSE(band.empty());
+  RECT main, over;
+  GetWindowRect(w.handle(), &main);
+  GetWindowRect(o.handle(), &over);
+  EXPECT_EQ(over.left - main.left, band.left);
+  EXPECT_EQ(over.top - main.top, band.top);
+  EXPECT_EQ(over.right - over.left, band.right - band.left);
+  EXPECT_EQ(over.bottom - over.top, band.bottom - band.top);
+  const auto& s = w.surface();
+  EXPECT_EQ(opaqueOrEmpty(s.pixels(), s.width(), band), band);
+}
+
+void changeDpi(PrereqWindow& w, int dpi, int left, int top) {
+  const SurfaceSize size = surfaceSize(static_cast<float>(dpi) / 96.0f);
+  RECT r{left, top, left + size.width, top + size.height};
+  SendMessageW(w.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&r));
+}
+
+TEST(PrereqFrames, TheScreenShowsTicksAsAFullRedrawWould) {
+  ASSERT_TRUE(test::prereqAssets().complete());
+  PrereqWindow w(UiLanguage::English, test::prereqAssets().view());
+  PostQuitMessage(0);  // show without waiting for an answer
+  ASSERT_EQ(w.showScreen(InstallingScreen{}), ScreenChoice::Dismissed);
+  const auto reference = PrereqPainter::create(test::prereqAssets().view());
+  ASSERT_TRUE(reference);
+  for (int dpi : {96, 120, 168}) {
+    SCOPED_TRACE("dpi " + std::to_string(dpi));
+    changeDpi(w, dpi, 10, 20);
+    // Rounds of ticks, the last with reduced motion (only the clock moves).
+    for (int round = 0; round < 3; ++round) {
+      w.setReducedMotion(round == 2);
+      const auto before = w.state().elapsedMs();
+      pumpFor(std::chrono::milliseconds(170 + 70 * round));
+      ASSERT_GT(w.state().elapsedMs(), before);  // the timer ran
+      expectOverlayOverBand(w);
+      // No tick runs between the last hand-over and the read-back.
+      LayeredSurface full;
+      reference->dropCaches();  // a new surface may lie where the last one was
+      ASSERT_TRUE(reference->paint(full, w.state(), UiLanguage::English, w.reducedMotion(), w.scale()));
+      ASSERT_EQ(full.width(), w.surface().width());
+      expectScreenShows(w.handle(), copyOf(full), full.width(), full.height(), w.overlay().band());
+    }
+  }
+  w.destroyWindow();
+}
+
 TEST(PrereqFrames, TheScreenKeepsTheWholePictureAfterMinimiseAndRestore) {
   ASSERT_TRUE(test::prereqAssets().complete());
   PrereqWindow w(UiLanguage::English, test::prereqAssets().view());
   PostQuitMessage(0);  // show without waiting for an answer
   ASSERT_EQ(w.showScreen(InstallingScreen{}), ScreenChoice::Dismissed);
   pumpFor(300ms);
+  expectOverlayOverBand(w);
   ShowWindow(w.handle(), SW_MINIMIZE);
   pumpFor(300ms);
+  EXPECT_FALSE(w.overlay().showing());  // it goes away with the window
   ShowWindow(w.handle(), SW_RESTORE);
-  pumpFor(400ms);  // ticks after the restore hand over only their moving parts
+  pumpFor(400ms);  // ticks after the restore hand over only the band
+  {
+    SCOPED_TRACE("after the restore");
+    expectOverlayOverBand(w);
+  }
 
   // No tick runs between the last hand-over and these reads: wherever the
-  // surface is opaque the screen shows its colours (without a compositor the
-  // screen has no alpha), the moving parts included.
+  // surface is opaque the screen shows its colours, the moving parts included.
   const auto& s = w.surface();
-  const auto onScreen = screenPixels(w.handle(), s.width(), s.height());
-  ASSERT_FALSE(onScreen.empty());
-  const auto px = s.pixels();
-  int checked = 0;
-  for (int y = 0; y < s.height(); ++y)
-    for (int x = 0; x < s.width(); ++x) {
-      const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width()) + x) * 4;
-      if (px[i + 3] != 255) continue;
-      ++checked;
-      ASSERT_TRUE(px[i] == onScreen[i] && px[i + 1] == onScreen[i + 1] && px[i + 2] == onScreen[i + 2])
-          << "the screen differs from the surface at " << x << "," << y;
-    }
-  EXPECT_GT(checked, s.width() * s.height() * 9 / 10);
+  expectScreenShows(w.handle(), copyOf(s), s.width(), s.height(), w.overlay().band());
   w.destroyWindow();
 }
 

@@ -182,6 +182,27 @@ TEST(DeviceBounds, RoundOutwardWithAMarginAndStayOnTheSurface) {
   EXPECT_EQ(unite(DeviceRect{1, 2, 3, 4}, DeviceRect{}), (DeviceRect{1, 2, 3, 4}));
 }
 
+TEST(AnimationBand, HoldsEveryMovingPartAndStaysClearOfTheCorners) {
+  const TextLayout layout = textLayout(1, false, true);
+  const float clockTop = centredTextTop(layout.bodyTop, 20, 14, 1.5f);
+  const RectF band = animationBand(layout.titleTop, layout.trackTop, clockTop);
+  const auto holds = [&](const RectF& r) {
+    return r.x >= band.x && r.y >= band.y && r.x + r.w <= band.x + band.w && r.y + r.h <= band.y + band.h;
+  };
+  EXPECT_TRUE(holds(loaderSquaresBox(layout.titleTop)));
+  EXPECT_TRUE(holds(progressTrackBox(layout.trackTop)));
+  for (float width : {0.0f, 60.0f, 300.0f, 748.0f}) EXPECT_TRUE(holds(clockBox(width, clockTop))) << width;
+  // Its device pixels never reach a rounded corner, so they stay opaque.
+  for (float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f}) {
+    const SurfaceSize size = surfaceSize(scale);
+    const int n = static_cast<int>(std::ceil(15 * scale));
+    const DeviceRect d = deviceBounds(band, scale, size.width, size.height);
+    EXPECT_TRUE(d.left >= n && d.right <= size.width - n) << scale;
+    EXPECT_TRUE(wholeSurface(size.width, size.height).holds(d));
+    EXPECT_FALSE(d.empty());
+  }
+}
+
 TEST(Loader, SquaresTakeTurns) {
   struct Case {
     std::uint64_t ms;

@@ -9,6 +9,7 @@
 
 #include "support/host_side_win.hpp"
 #include "support/prereq_assets_win.hpp"
+#include "support/screen_readback_win.hpp"
 #include "wv2_window/prereq_window_win.hpp"
 
 namespace tesmarind {
@@ -170,6 +171,55 @@ TEST_F(PrereqInputTest, InstallingIgnoresEverythingButMinimise) {
   EXPECT_EQ(window->state().choice(), Choice::Pending);
   EXPECT_TRUE(window->exists());
   EXPECT_TRUE(minimised);
+}
+
+TEST_F(PrereqInputTest, DraggingByTheAnimatedBandMovesTheWindowAndItsOverlay) {
+  window->setScreen(InstallingScreen{});
+  HWND hwnd = window->handle();
+  // The pointer goes down on the progress track, under the overlay: only if
+  // the press falls through to the window (an empty spot, so a caption)
+  // does the window move.
+  const TextLayout layout = textLayout(1, false, true);
+  const float trackY = layout.trackTop - 3;
+  RECT before{};
+  GetWindowRect(hwnd, &before);
+  driveWhile(
+      [&] {
+        std::this_thread::sleep_for(200ms);  // a few ticks: the overlay shows the band
+        xdo("mousemove " + place.at(400, trackY) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove_relative 30 20 sleep 0.2 " +
+            "mousemove_relative 30 20 sleep 0.2 mouseup 1");
+        std::this_thread::sleep_for(300ms);
+        PostMessageW(hwnd, bootstrapperDoneMessage, 0, 0);
+      },
+      [&] {
+        MSG msg;
+        while (!window->bootstrapperDone() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+          TranslateMessage(&msg);
+          DispatchMessageW(&msg);
+        }
+        return 0;
+      });
+  RECT after{};
+  GetWindowRect(hwnd, &after);
+  EXPECT_EQ(after.left - before.left, 60);
+  EXPECT_EQ(after.top - before.top, 40);
+  // The overlay came along, and the window kept the keyboard.
+  const LayeredOverlay& overlay = window->overlay();
+  ASSERT_TRUE(overlay.showing());
+  RECT over{};
+  GetWindowRect(overlay.handle(), &over);
+  EXPECT_EQ(over.left - after.left, overlay.band().left);
+  EXPECT_EQ(over.top - after.top, overlay.band().top);
+  EXPECT_EQ(GetForegroundWindow(), hwnd);
+  EXPECT_EQ(window->state().choice(), Choice::Pending);
+  // No tick has run since the last hand-over: the screen shows the picture
+  // at the new place, the band included.
+  const auto& s = window->surface();
+  const auto c = test::compareScreen(hwnd, {s.pixels().begin(), s.pixels().end()}, s.width(), s.height(),
+                                     overlay.band());
+  EXPECT_EQ(c.firstDifference, "");
+  EXPECT_GT(c.compared, c.visible * 9 / 10);
+  EXPECT_GT(c.comparedInBand, 0);
 }
 
 }  // namespace
