@@ -68,6 +68,15 @@ class PrereqInputTest : public ::testing::Test {
   ScreenChoice showWhile(Screen screen, std::function<void()> steps) {
     return driveWhile(std::move(steps), [&] { return window->showScreen(screen); });
   }
+  // As the attempt loop does while InstallingScreen shows.
+  int dispatchUntilBootstrapperDone() {
+    MSG msg;
+    while (!window->bootstrapperDone() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    return 0;
+  }
   std::string primaryCentre() const { return place.at(primary.x + primary.w / 2, primary.y + primary.h / 2); }
   std::string emptySpot() const { return place.at(400, 120); }
 
@@ -159,15 +168,7 @@ TEST_F(PrereqInputTest, InstallingIgnoresEverythingButMinimise) {
         }
         PostMessageW(hwnd, bootstrapperDoneMessage, 0, 0);
       },
-      [&] {
-        // As the attempt loop does: dispatch until the bootstrapper is done.
-        MSG msg;
-        while (!window->bootstrapperDone() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-          TranslateMessage(&msg);
-          DispatchMessageW(&msg);
-        }
-        return 0;
-      });
+      [&] { return dispatchUntilBootstrapperDone(); });
   EXPECT_EQ(window->state().choice(), Choice::Pending);
   EXPECT_TRUE(window->exists());
   EXPECT_TRUE(minimised);
@@ -191,14 +192,7 @@ TEST_F(PrereqInputTest, DraggingByTheAnimatedBandMovesTheWindowAndItsOverlay) {
         std::this_thread::sleep_for(300ms);
         PostMessageW(hwnd, bootstrapperDoneMessage, 0, 0);
       },
-      [&] {
-        MSG msg;
-        while (!window->bootstrapperDone() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-          TranslateMessage(&msg);
-          DispatchMessageW(&msg);
-        }
-        return 0;
-      });
+      [&] { return dispatchUntilBootstrapperDone(); });
   RECT after{};
   GetWindowRect(hwnd, &after);
   EXPECT_EQ(after.left - before.left, 60);
