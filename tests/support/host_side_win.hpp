@@ -58,6 +58,13 @@ inline std::vector<std::byte> readWholeFile(const std::string& windowsFilePath) 
   return bytes;
 }
 
+// xdotool's "mousemove X Y" to the centre of the screen, where message boxes
+// show (keys reach them only under the pointer).
+inline std::string mousemoveToScreenCentre() {
+  return "mousemove " + std::to_string(GetSystemMetrics(SM_CXSCREEN) / 2) + " " +
+         std::to_string(GetSystemMetrics(SM_CYSCREEN) / 2);
+}
+
 // Runs `command` with /bin/sh on the host and waits up to `limit` for it.
 // The exit status, or nothing when it could not start or did not finish.
 inline std::optional<int> runOnHost(const std::string& command,

@@ -225,7 +225,7 @@ TEST_F(PrerequisiteFlowWin, WithoutWindowMessageBoxesAsk) {
       }
       if (!shown) return;
       std::this_thread::sleep_for(300ms);
-      test::runOnHost("xdotool mousemove 640 400 sleep 0.2 key " + key);
+      test::runOnHost("xdotool " + test::mousemoveToScreenCentre() + " sleep 0.2 key " + key);
       for (int i = 0; i < 40; ++i) {
         if (test::runOnHost("xdotool search --onlyvisible --name 'Tesmarind Launcher' >/dev/null") != 0) break;
         std::this_thread::sleep_for(250ms);

@@ -57,7 +57,7 @@ TEST_P(StartFailureScreen, ExitsWithOneAndRestartsOnlyOnRetry) {
   }
   EXPECT_TRUE(shown);
   std::this_thread::sleep_for(300ms);
-  test::runOnHost("xdotool mousemove 640 400 sleep 0.2 key --delay 100 " + std::string(c.keys));
+  test::runOnHost("xdotool " + test::mousemoveToScreenCentre() + " sleep 0.2 key --delay 100 " + std::string(c.keys));
   if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
     TerminateProcess(pi.hProcess, 99);
     FAIL() << "the probe did not end";
