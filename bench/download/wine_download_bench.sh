@@ -54,8 +54,11 @@ downloads=$(winepath -w "$work/downloads")
 best_ours=999999; best_peer=999999; best_transport=999999; above=0
 min() { python3 -c "print(min($1, $2))"; }
 for round in 1 2 3; do
+  # A failed round says how it ended and what the host saw, so that a rare
+  # failure can be told apart from a slow one.
   out=$(HTTPS_PROXY="$proxy" wine "$exe" "$size" "$hex" 9.9.9 "$name" "$downloads" </dev/null | tr -d '\r') ||
-    { echo "$out" >&2; exit 1; }
+    { rc=$?; echo "round $round: download_wine_bench.exe ended with $rc: $out" >&2; tail -n 20 "$work/host.log" >&2
+      exit 1; }
   ours=$(awk '/^seconds/ {print $2}' <<<"$out")
   a=$(awk '/^above_idle_mib/ {print $2}' <<<"$out")
   idle=$(awk '/^idle_mib/ {print $2}' <<<"$out")
