@@ -39,3 +39,6 @@ if [ -f package.json ]; then
     npm ci --silent --no-audit --no-fund >/dev/null
   fi
 fi
+
+# The WebView2 SDK's header, from NuGet, at the pinned version (cmake/webview2).
+cmake/webview2/restore.sh
