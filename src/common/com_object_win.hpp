@@ -4,6 +4,10 @@
 // single-method handler objects from a lambda. Objects are made with
 // makeCom<T>(...), which hands out the first reference. The count is atomic,
 // so a reference may be dropped on any thread.
+//
+// MinGW's __uuidof knows only the interfaces its own headers declare; an SDK
+// header that defines IID_<name> constants (WebView2.h does) is made known by
+// TESMARIND_COM_IID(name) at namespace scope, once per binary's headers.
 #pragma once
 #include <unknwn.h>
 #include <wrl/client.h>
@@ -11,8 +15,24 @@
 #include <atomic>
 #include <utility>
 
+#define TESMARIND_COM_IID(I)                                                           \
+  extern "C++" {                                                                       \
+  template <>                                                                          \
+  inline const GUID& __mingw_uuidof<I>() {                                             \
+    return IID_##I;                                                                    \
+  }                                                                                    \
+  template <>                                                                          \
+  inline const GUID& __mingw_uuidof<I*>() {                                            \
+    return IID_##I;                                                                    \
+  }                                                                                    \
+  }
+
 namespace tesmarind {
 
+// COM interfaces have no virtual destructor by design: objects end through
+// Release, which deletes through ComObject's own virtual destructor.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 template <typename First, typename... Rest>
 class ComObject : public First, public Rest... {
  public:
@@ -52,6 +72,7 @@ class ComObject : public First, public Rest... {
 
   std::atomic<ULONG> refs_{1};
 };
+#pragma GCC diagnostic pop
 
 // A new object with its first reference owned by the returned pointer.
 template <typename T, typename... Args>
