@@ -1,0 +1,291 @@
+// The driver of the WebView2 runtime double (tests/fixtures/webview2_double):
+// a loopback server that the double's DLL connects to, one connection per
+// environment. Each environment gets its own Chromium, each controller its
+// own page in it; the page's requests go to the DLL (and so to the host),
+// the host's calls come back as page actions. Every wait is bounded, and
+// stop() ends every Chromium started here.
+import net from 'node:net';
+import { randomBytes } from 'node:crypto';
+import { chromium } from 'playwright-core';
+
+const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
+// How long the host may take to answer a request or a new-window question,
+// and how long a page action may take, before the driver gives up on it.
+const answerLimitMs = 30000;
+const actionLimitMs = 30000;
+const E_FAIL = 0x80004005;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function bounded(promise, ms, what) {
+  let timer;
+  const limit = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`timed out: ${what}`)), ms); });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+// What every page sees before any of the host's document-creation scripts:
+// chrome.webview, and window.close/window.open turned into requests to the host.
+function shim({ binding, deliver }) {
+  if (window.chrome && window.chrome.webview) return;
+  const call = (kind, payload) => window[binding](kind, payload);
+  const webview = new EventTarget();
+  webview.postMessage = (message) => {
+    const json = JSON.stringify(message);
+    call('post', json === undefined ? 'null' : json);
+  };
+  Object.defineProperty(window, deliver, {
+    value: (data) => webview.dispatchEvent(new MessageEvent('message', { data })),
+  });
+  if (!window.chrome) window.chrome = {};
+  Object.defineProperty(window.chrome, 'webview', { value: webview, enumerable: true });
+  if (window === window.top) {
+    window.close = () => { call('close', ''); };
+    window.open = (url) => {
+      call('open', new URL(String(url ?? ''), location.href).href);
+      return null;
+    };
+  }
+}
+
+// The host's headers ([name, value] pairs) as Playwright takes them.
+function headerObject(pairs) {
+  const out = {};
+  for (const [name, value] of pairs) {
+    const key = name.toLowerCase();
+    out[key] = key in out ? out[key] + (key === 'set-cookie' ? '\n' : ', ') + value : value;
+  }
+  return out;
+}
+
+export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
+  const log = [];
+  const errors = [];
+  const views = [];
+  const environments = [];
+  const names = { binding: '__wv2double_' + randomBytes(6).toString('hex'), deliver: '__wv2in_' + randomBytes(6).toString('hex') };
+
+  const server = net.createServer((socket) => connect(socket));
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  const { port } = server.address();
+
+  function connect(socket) {
+    const env = {
+      conn: environments.length + 1, socket, browserServer: null, context: null, views: new Map(),
+      answers: new Map(), nextRequestId: 0, queue: Promise.resolve(), closed: false,
+      send(message) { if (!socket.destroyed) socket.write(JSON.stringify(message) + '\n'); },
+    };
+    environments.push(env);
+    socket.setNoDelay(true);
+    let pending = '';
+    socket.on('data', (chunk) => {
+      pending += chunk.toString('utf8');
+      for (let end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+        const line = pending.slice(0, end);
+        pending = pending.slice(end + 1);
+        let message;
+        try { message = JSON.parse(line); } catch { errors.push(`conn ${env.conn}: not JSON: ${line.slice(0, 200)}`); continue; }
+        log.push({ conn: env.conn, ...message });
+        receive(env, message);
+      }
+    });
+    socket.on('error', () => {});
+    socket.on('close', () => { end(env); });
+  }
+
+  // Answers go straight to whoever waits for them; everything else runs in
+  // order, since the host's calls build on each other.
+  function receive(env, message) {
+    if (message.op === 'response' || message.op === 'newWindowAnswer') {
+      env.answers.get(message.requestId)?.(message);
+      env.answers.delete(message.requestId);
+      return;
+    }
+    env.queue = env.queue.then(() => handle(env, message)).catch((e) => {
+      errors.push(`conn ${env.conn} ${message.op}: ${e.message}`);
+    });
+  }
+
+  function ask(env, message) {
+    const requestId = ++env.nextRequestId;
+    const answer = new Promise((resolve) => {
+      env.answers.set(requestId, resolve);
+      setTimeout(() => { if (env.answers.delete(requestId)) resolve(null); }, answerLimitMs);
+    });
+    env.send({ ...message, requestId });
+    return answer;
+  }
+
+  async function handle(env, message) {
+    if (env.closed) return;
+    if (message.op === 'hello') return hello(env, message);
+    if (message.op === 'createController') return createController(env, message);
+    const view = env.views.get(message.id);
+    if (!view) throw new Error(`no web view ${message.id}`);
+    const { page, cdp } = view;
+    switch (message.op) {
+      case 'bounds': {
+        view.bounds = message;
+        const scale = message.scale > 0 ? message.scale : 1;
+        await cdp.send('Emulation.setDeviceMetricsOverride', {
+          width: Math.max(1, Math.round(message.width / scale)), height: Math.max(1, Math.round(message.height / scale)),
+          deviceScaleFactor: scale, mobile: false,
+        });
+        return;
+      }
+      case 'background':
+        view.background = message;
+        await cdp.send('Emulation.setDefaultBackgroundColorOverride',
+          { color: { r: message.r, g: message.g, b: message.b, a: message.a / 255 } });
+        return;
+      case 'visible': view.visible = message.value; return;
+      case 'settings': view.settings = message; return;
+      case 'filter': view.filters.push(message.uri); return;
+      case 'focus': await page.bringToFront(); return;
+      case 'addScript':
+        await page.addInitScript({ content: message.script });
+        env.send({ op: 'scriptAdded', scriptId: message.scriptId });
+        return;
+      case 'navigate':
+        // Not awaited: the navigation's requests need answers that come after this.
+        page.goto(message.uri, { waitUntil: 'commit', timeout: 60000 }).catch(() => {});
+        return;
+      case 'executeScript':
+        bounded(cdp.send('Runtime.evaluate', { expression: message.script, returnByValue: true }), actionLimitMs, 'script')
+          .then((r) => (r.exceptionDetails || r.result.value === undefined ? 'null' : JSON.stringify(r.result.value)))
+          .catch(() => 'null')
+          .then((json) => env.send({ op: 'scriptResult', callId: message.callId, json }));
+        return;
+      case 'postMessage': {
+        const data = 'json' in message ? JSON.parse(message.json) : message.string;
+        await bounded(page.mainFrame().evaluate(([name, value]) => window[name]?.(value), [names.deliver, data]),
+          actionLimitMs, 'message to the page').catch(() => {});
+        return;
+      }
+      case 'close':
+        view.closed = true;
+        await page.close();
+        return;
+      default:
+        throw new Error('unknown op ' + message.op);
+    }
+  }
+
+  async function hello(env, message) {
+    try {
+      env.browserServer = await chromium.launchServer({ executablePath: '/usr/bin/chromium', headless: true, args: chromiumArgs });
+      const browser = await chromium.connect(env.browserServer.wsEndpoint());
+      // The environment's language option, like the runtime; else the tests' locale.
+      env.context = await browser.newContext({ locale: message.language || locale, viewport: null });
+      env.send({ op: 'ready', browserVersion: message.runtimeVersion || browser.version() });
+    } catch (e) {
+      errors.push(`conn ${env.conn} hello: ${e.message}`);
+      env.send({ op: 'failed', hresult: E_FAIL });
+    }
+  }
+
+  async function createController(env, message) {
+    const page = await env.context.newPage();
+    const view = {
+      n: views.length + 1, env, id: message.id, page, cdp: await env.context.newCDPSession(page),
+      committed: false, closed: false, filters: [], bounds: null, settings: null, background: null, visible: true,
+    };
+    views.push(view);
+    env.views.set(message.id, view);
+    page.on('framenavigated', (frame) => {
+      if (frame === page.mainFrame() && frame.url() !== 'about:blank') view.committed = true;
+    });
+    await page.exposeBinding(names.binding, (source, kind, payload) => fromPage(view, source.frame, kind, payload));
+    await page.addInitScript(shim, names);
+    await page.route('**/*', (route) => relay(view, route).catch((e) => {
+      errors.push(`conn ${env.conn} request: ${e.message}`);
+      return route.abort().catch(() => {});
+    }));
+    env.send({ op: 'controllerCreated', id: message.id });
+  }
+
+  // One request of the page, answered by the host through the DLL.
+  async function relay(view, route) {
+    const request = route.request();
+    let navigation = false;
+    try { navigation = request.isNavigationRequest() && request.frame() === view.page.mainFrame(); } catch {}
+    const answer = await ask(view.env, {
+      op: 'request', id: view.id, uri: request.url(), method: request.method(), headers: request.headers(),
+      navigation, resourceType: request.resourceType(),
+    });
+    if (!answer || answer.abort) return route.abort('aborted');
+    if (answer.continue) return route.continue();
+    return route.fulfill({
+      status: answer.status, headers: headerObject(answer.headers ?? []), body: Buffer.from(answer.body ?? '', 'base64'),
+    });
+  }
+
+  async function fromPage(view, frame, kind, payload) {
+    const env = view.env;
+    const top = frame === view.page.mainFrame();
+    // As in the runtime, the web view hears only its top-level document.
+    if (!top || env.closed) return;
+    if (kind === 'post') env.send({ op: 'webMessage', id: view.id, source: frame.url(), json: payload });
+    else if (kind === 'close') env.send({ op: 'windowClose', id: view.id });
+    else if (kind === 'open') await ask(env, { op: 'newWindow', id: view.id, uri: payload });
+  }
+
+  async function end(env) {
+    if (env.closed) return;
+    env.closed = true;
+    for (const resolve of env.answers.values()) resolve(null);
+    env.answers.clear();
+    await env.queue;
+    await closeBrowser(env);
+  }
+
+  async function closeBrowser(env) {
+    const s = env.browserServer;
+    env.browserServer = null;
+    if (!s) return;
+    await bounded(s.close(), 10000, 'browser close').catch(() => s.kill());
+  }
+
+  async function page(n = 1, limitMs = 60000) {
+    const until = Date.now() + limitMs;
+    for (;;) {
+      const view = views[n - 1];
+      if (view?.committed) return view.page;
+      if (Date.now() > until) throw new Error(`timed out waiting for web view ${n} to commit its first navigation`);
+      await sleep(50);
+    }
+  }
+
+  return {
+    port,
+    env: { TESMARIND_RUNTIME_DOUBLE: `127.0.0.1:${port}` },
+    log,
+    errors,
+    page,
+    pages: () => views.map((v) => v.page),
+    // The n-th web view as the host set it up: bounds, settings, background, visibility, filters.
+    view: (n) => views[n - 1],
+    async crashBrowser() {
+      const env = environments.at(-1);
+      if (!env?.browserServer) throw new Error('no environment with a running browser');
+      const s = env.browserServer;
+      env.browserServer = null;
+      await s.kill();
+      env.send({ op: 'processFailed', kind: 0 });
+    },
+    injectWebMessage(n, source, json) {
+      const view = views[n - 1];
+      if (!view) throw new Error(`no web view ${n}`);
+      view.env.send({ op: 'webMessage', id: view.id, source, json });
+    },
+    async stop() {
+      const closed = new Promise((resolve) => server.close(resolve));
+      for (const env of environments) env.socket.destroy();
+      await bounded(closed, 10000, 'driver close').catch(() => {});
+      await Promise.all(environments.map((env) => bounded(end(env), 20000, 'environment end').catch(() => closeBrowser(env))));
+    },
+  };
+}
