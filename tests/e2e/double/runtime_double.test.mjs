@@ -1,0 +1,172 @@
+// The WebView2 runtime double end to end: the stand-in bootstrapper installs
+// it into a Wine prefix of these tests' own, a small host (double-probe.exe)
+// loads it from there and uses it as the program does, and the driver relays
+// it all to Chromium. Uses the Windows build (TESMARIND_BUILD, default
+// build/windows); builds nothing. Every wait is bounded.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { until } from '../support/child.mjs';
+import { startRuntimeDouble } from '../support/runtime_double.mjs';
+
+const root = new URL('../../..', import.meta.url).pathname.replace(/\/$/, '');
+const build = process.env.TESMARIND_BUILD || join(root, 'build', 'windows');
+const fixtures = join(build, 'fixtures');
+const probeExe = join(fixtures, 'webview2-double', 'double-probe.exe');
+const builtDll = join(fixtures, 'webview2-double', 'EmbeddedBrowserWebView.dll');
+const standin = join(fixtures, 'standin-bootstrapper.exe');
+const prefix = join(build, 'e2e-double-prefix');
+const runtimeId = '{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+const winPath = (p) => 'Z:' + p.replace(/\//g, '\\');
+
+function inPrefix(command, args, env = {}) {
+  return new Promise((resolve) => {
+    execFile('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec "$@"', root, command, ...args], {
+      env: { ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, ...env }, timeout: 300000,
+    }, (error, stdout, stderr) => resolve({ code: error ? (error.code ?? 1) : 0, stdout, stderr }));
+  });
+}
+
+async function regValue(key, name, view) {
+  const r = await inPrefix('wine', ['reg', 'query', key, '/v', name, ...(view ? [`/reg:${view}`] : [])]);
+  return r.stdout.match(new RegExp(`${name}\\s+REG_SZ\\s+(.*?)\\r?$`, 'm'))?.[1] ?? null;
+}
+
+// The Linux path of a C:\ path inside the prefix.
+const inDriveC = (windowsPath) => join(prefix, 'drive_c', ...windowsPath.replace(/^C:\\/i, '').split('\\'));
+
+// The probe host with the DLL at `dll` (a Windows path); its output lines as they come.
+function startProbe(dll, env = {}) {
+  const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$@"', root, probeExe, dll], {
+    env: { ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'], detached: true,
+  });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', () => {});
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const lines = () => output.split(/\r?\n/).filter(Boolean);
+  return {
+    lines,
+    exited,
+    line: (start, limitMs = 30000) => until(`the probe to say "${start}" (it said ${JSON.stringify(lines())})`,
+      () => lines().find((l) => l.startsWith(start)), limitMs),
+    stop() { if (child.exitCode === null) try { process.kill(-child.pid, 'SIGKILL'); } catch {} },
+  };
+}
+
+// Installs the double as the stand-in bootstrapper does; gives the DLL's Windows path.
+async function installDouble(location = 'user', pv = '120.0.2210.91') {
+  const r = await inPrefix('wine', [winPath(standin), '/silent', '/install'],
+    { TESMARIND_STANDIN_LOCATION: location, TESMARIND_STANDIN_PV: pv });
+  assert.equal(r.code, 0, `the stand-in bootstrapper failed: ${r.stderr}`);
+  const hive = location === 'user' ? 'HKCU' : 'HKLM';
+  const view = location === 'machine32' ? 32 : 64;
+  const folder = await regValue(`${hive}\\Software\\Microsoft\\EdgeUpdate\\ClientState\\${runtimeId}`, 'EBWebView', view);
+  assert.ok(folder, `no EBWebView record for ${location}`);
+  return { folder, dll: folder + '\\EBWebView\\x64\\EmbeddedBrowserWebView.dll', view, hive };
+}
+
+before(async () => {
+  for (const f of [probeExe, builtDll, standin]) assert.ok(existsSync(f), `${f} must be built (the Windows build)`);
+  const r = await inPrefix(join(root, 'scripts', 'wine-prefix.sh'), []);
+  assert.equal(r.code, 0, 'wine-prefix.sh failed: ' + r.stderr);
+  await inPrefix('bash', ['-c', 'wineserver -p </dev/null >/dev/null 2>&1; wine cmd /c exit 0 </dev/null >/dev/null 2>&1']);
+});
+
+after(async () => { await inPrefix('wineserver', ['-k']); });
+
+test('the stand-in bootstrapper installs the double where the loader looks, in the hive and view of its record', async () => {
+  const cases = [
+    { location: 'user', pv: '120.0.2210.91', base: /^C:\\users\\[^\\]+\\AppData\\Local\\Microsoft\\EdgeWebView\\Application\\/i },
+    { location: 'machine', pv: '121.0.2277.83', base: /^C:\\Program Files \(x86\)\\Microsoft\\EdgeWebView\\Application\\/i },
+    { location: 'machine32', pv: '122.0.2365.52', base: /^C:\\Program Files \(x86\)\\Microsoft\\EdgeWebView\\Application\\/i },
+  ];
+  for (const { location, pv, base } of cases) {
+    const { folder, dll, hive, view } = await installDouble(location, pv);
+    assert.match(folder, base, location);
+    assert.ok(folder.endsWith('\\' + pv), `${location}: ${folder} names the version`);
+    assert.equal(await regValue(`${hive}\\Software\\Microsoft\\EdgeUpdate\\Clients\\${runtimeId}`, 'pv', view), pv,
+      `${location}: pv sits beside the EBWebView record`);
+    assert.ok(existsSync(inDriveC(dll)), `${location}: ${dll} exists`);
+  }
+});
+
+test('environment and controller creation fail as the setting says, and never leave loopback', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble();
+  try {
+    const cases = [
+      { env: {}, expect: 'environment 0x800704c9' },
+      { env: { TESMARIND_RUNTIME_DOUBLE: '10.1.2.3:' + driver.port }, expect: 'environment 0x800704c9' },
+      { env: { ...driver.env, TESMARIND_RUNTIME_DOUBLE_FAIL: 'environment' }, expect: 'environment 0x80004005' },
+      { env: { ...driver.env, TESMARIND_RUNTIME_DOUBLE_FAIL: 'controller' }, expect: 'controller 0x80004005' },
+    ];
+    for (const { env, expect } of cases) {
+      const probe = startProbe(dll, { TESMARIND_RUNTIME_DOUBLE: '', ...env });
+      try {
+        await probe.line(expect.split(' ')[0] + ' ');
+        assert.ok(probe.lines().includes(expect), `${JSON.stringify(env)}: ${probe.lines()}`);
+        assert.equal(await probe.exited, 0);
+      } finally { probe.stop(); }
+    }
+  } finally { await driver.stop(); }
+});
+
+test('a host serves, scripts and talks to its page through the double, refuses foreign navigations and hears of a crash', async () => {
+  const { dll } = await installDouble('user', '120.0.2210.91');
+  const driver = await startRuntimeDouble();
+  const probe = startProbe(dll, driver.env);
+  try {
+    await probe.line('version 120.0.2210.91');
+    const page = await driver.page(1);
+
+    // The document and a later fetch come from the host, with its headers;
+    // its document-creation script ran before the page's own.
+    assert.equal(page.url(), 'https://probe.test/');
+    const seen = await page.evaluate(async () => {
+      const r = await fetch('/data.json');
+      return { type: document.contentType, atStart: window.seenAtStart, status: r.status,
+        header: r.headers.get('x-probe'), body: await r.text() };
+    });
+    assert.deepEqual(seen, { type: 'text/html', atStart: 'ran', status: 200, header: 'served-by-host', body: '{"served":true}' });
+
+    // Bounds (device pixels) and scale shape the viewport.
+    assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]), [600, 400, 1.5]);
+    await probe.line('script-result [3,"three"]');
+
+    // Messages both ways; the host sees each message's source, forged or not.
+    await page.evaluate(() => chrome.webview.postMessage({ hi: 'host' }));
+    await probe.line('message https://probe.test/ {"hi":"host"}');
+    await page.waitForFunction(() => document.documentElement.dataset.reply, null, { timeout: 10000 });
+    assert.deepEqual(JSON.parse(await page.evaluate(() => document.documentElement.dataset.reply)),
+      { echo: { hi: 'host' }, source: 'https://probe.test/' });
+    driver.injectWebMessage(1, 'https://evil.test/', '"forged"');
+    await probe.line('message https://evil.test/ "forged"');
+
+    // A navigation the host cancels never leaves the page.
+    await page.evaluate(() => { location.href = 'https://elsewhere.test/'; });
+    await probe.line('cancelled https://elsewhere.test/');
+    assert.equal(page.url(), 'https://probe.test/');
+    assert.ok(!probe.lines().includes('request https://elsewhere.test/'), 'a cancelled navigation reached the filter');
+
+    // window.open and window.close go to the host.
+    await page.evaluate(() => window.open('popup.html'));
+    await probe.line('new-window https://probe.test/popup.html');
+    assert.ok(driver.log.some((m) => m.op === 'newWindowAnswer' && m.handled === true));
+    await page.evaluate(() => window.close());
+    await probe.line('window-close');
+
+    // A crash reaches the host, after which the web view refuses work.
+    await driver.crashBrowser();
+    await probe.line('process-failed 0');
+    await probe.line('navigate-after-failure 0x8007139f');
+    assert.equal(await probe.exited, 0);
+    assert.deepEqual(driver.errors, []);
+  } finally {
+    probe.stop();
+    await driver.stop();
+  }
+});
