@@ -26,6 +26,21 @@ std::uint64_t unixNanosFromFileTime(std::uint64_t fileTime) {
   return (fileTime - unixEpochAsFileTime) * 100;
 }
 
+bool isFullFolderPath(std::string_view path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+      path[1] == ':' && separator(path[2]))
+    return true;
+  // "\\server\share\..." and "\\?\C:\...": two separators and a name.
+  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
+WorkFolderError noTemporaryFolderError() {
+  // ERROR_PATH_NOT_FOUND: the folder the work folder belongs in is not there.
+  return {3, "no temporary folder", false};
+}
+
 bool isStaleWorkFolder(const FolderEntry& entry, std::uint64_t now) {
   if (!entry.name.starts_with(workFolderPrefix)) return false;
   if (!entry.directory) return false;

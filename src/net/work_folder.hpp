@@ -54,21 +54,35 @@ struct FolderEntry {
 // not in the future.
 bool isStaleWorkFolder(const FolderEntry& entry, std::uint64_t now);
 
+// Whether `path` names a folder by its full path: a drive letter with a
+// separator ("C:\...") or a UNC or device path ("\\server\share", "\\?\C:\...").
+// An empty or relative base is never a work folder's parent.
+bool isFullFolderPath(std::string_view path);
+
+// What createWorkFolder answers when its base is no full path (the
+// temporary folder could not be had).
+WorkFolderError noTemporaryFolderError();
+
 // --- Windows (work_folder_win.cpp) ---
 
 // The user's temporary folder (GetTempPath2W where the system has it, else
-// GetTempPathW), or empty text when the system cannot give it.
+// GetTempPathW), or empty text when the system cannot give it or it is longer
+// than MAX_PATH; then the sweep does nothing and createWorkFolder fails.
 std::string userTempFolder();
 
 // Creates a new work folder under `base` with the private access list (default
-// permissions when the user's SID cannot be read).
+// permissions when the user's SID cannot be read); fails with
+// noTemporaryFolderError() when `base` is no full path.
 [[nodiscard]] Result<WorkFolder, WorkFolderError> createWorkFolder(std::string_view base);
 
-// Deletes the folder and everything in it without following any link inside.
-// Errors are ignored: whatever stays is left to a later sweep.
+// Deletes the folder and everything in it through handles, never following a
+// link and never acting on a path again after checking it (see
+// folder_removal_win.hpp). Errors are ignored: whatever stays is left to a
+// later sweep.
 void removeWorkFolder(std::string_view folder);
 
-// Removes the work folders of earlier runs that are more than 24 hours old.
+// Removes the work folders of earlier runs that are more than 24 hours old and
+// belong to this process's user; nothing when `base` is no full path.
 void sweepStaleWorkFolders(std::string_view base);
 
 }  // namespace tesmarind

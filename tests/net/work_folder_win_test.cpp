@@ -7,6 +7,7 @@
 
 #include <regex>
 
+#include "net/folder_removal_win.hpp"
 #include "support/scratch_dir_win.hpp"
 
 namespace tesmarind {
@@ -109,36 +110,131 @@ TEST(CreateWorkFolder, OtherErrorsAreReportedAtOnce) {
   EXPECT_TRUE(folder.error().text.ends_with("(os error 3)")) << folder.error().text;
 }
 
-// A host symbolic link (what Wine shows as a reparse point with tag 0) to a
-// folder outside: removing the work folder must not touch what it points to.
+// Makes a host symbolic link `link` to `target` (what Wine shows as a link:
+// a folder link as a reparse point with tag 0, a file link as a plain file).
+::testing::AssertionResult hostLink(const ScratchDir& scratch, const std::string& target,
+                                    const std::string& link) {
+  const int status = test::runHostShell(
+      scratch.path(), "ln -s '" + test::hostPath(target) + "' '" + test::hostPath(link) + "'");
+  if (status == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "ln -s " << target << " " << link << ": " << status;
+}
+
+// Links inside the work folder, to a folder and to a file outside: removing
+// the work folder removes its own files and never what a link points to
+// (Wine's DeleteFileW on a file link deletes the link's target).
 TEST(RemoveWorkFolder, RemovesTreeButNeverFollowsLinks) {
   ScratchDir base("remove");
   ScratchDir outside("outside");
   ASSERT_TRUE(test::writeFile(outside / "keep.txt", "precious"));
+  ASSERT_TRUE(test::writeFile(outside / "other.txt", "precious too"));
   const auto folder = createWorkFolderAt(base.path(), 1, 2);
   ASSERT_TRUE(folder);
   ASSERT_TRUE(CreateDirectoryW(toWide(joinPath(*folder, "sub")).c_str(), nullptr));
   ASSERT_TRUE(test::writeFile(joinPath(*folder, "sub\\inner.bin"), "abc"));
   ASSERT_TRUE(test::writeFile(joinPath(*folder, "readonly.txt"), "r"));
   SetFileAttributesW(toWide(joinPath(*folder, "readonly.txt")).c_str(), FILE_ATTRIBUTE_READONLY);
-  ASSERT_EQ(test::runHostShell(outside.path(), "ln -s '" + test::hostPath(outside.path()) + "' '" +
-                                                  test::hostPath(joinPath(*folder, "link")) + "'"),
-            0);
+  ASSERT_TRUE(hostLink(outside, outside.path(), joinPath(*folder, "link")));
+  ASSERT_TRUE(hostLink(outside, outside / "other.txt", joinPath(*folder, "file-link")));
   const DWORD linkAttributes = GetFileAttributesW(toWide(joinPath(*folder, "link")).c_str());
   ASSERT_NE(linkAttributes, INVALID_FILE_ATTRIBUTES);
   ASSERT_TRUE(linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 
   removeWorkFolder(*folder);
   EXPECT_EQ(test::readFile(outside / "keep.txt"), "precious");
+  EXPECT_EQ(test::readFile(outside / "other.txt"), "precious too");
   EXPECT_FALSE(exists(joinPath(*folder, "sub")));
   EXPECT_FALSE(exists(joinPath(*folder, "readonly.txt")));
 
   // A link given as the folder itself: only the link may go.
-  ASSERT_EQ(test::runHostShell(outside.path(), "ln -s '" + test::hostPath(outside.path()) + "' '" +
-                                                  test::hostPath(base / "TesmarindSetup-9-9-9") + "'"),
-            0);
+  ASSERT_TRUE(hostLink(outside, outside.path(), base / "TesmarindSetup-9-9-9"));
   removeWorkFolder(base / "TesmarindSetup-9-9-9");
   EXPECT_EQ(test::readFile(outside / "keep.txt"), "precious");
+  EXPECT_EQ(test::readFile(outside / "other.txt"), "precious too");
+}
+
+// Another process of the user swaps a listed folder and a listed file for
+// links to outside between the listing and the removal: neither link is
+// followed, nothing outside changes, and what was not swapped still goes.
+TEST(RemoveWorkFolder, EntriesSwappedForLinksAfterTheListingAreNotFollowed) {
+  ScratchDir base("swap");
+  ScratchDir outside("swap-outside");
+  ASSERT_TRUE(CreateDirectoryW(toWide(outside / "nested").c_str(), nullptr));
+  ASSERT_TRUE(test::writeFile(outside / "keep.txt", "precious"));
+  ASSERT_TRUE(test::writeFile(outside / "nested\\deep.txt", "deep"));
+  const auto folder = createWorkFolderAt(base.path(), 1, 3);
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(CreateDirectoryW(toWide(joinPath(*folder, "sub")).c_str(), nullptr));
+  ASSERT_TRUE(test::writeFile(joinPath(*folder, "sub\\inner.bin"), "abc"));
+  ASSERT_TRUE(test::writeFile(joinPath(*folder, "installer.exe"), "MZ"));
+  ASSERT_TRUE(test::writeFile(joinPath(*folder, "plain.txt"), "p"));
+
+  int swaps = 0;
+  RemovalChecks checks;
+  checks.afterListing = [&](const std::wstring& listed) {
+    if (!fromWide(listed).ends_with("TesmarindSetup-1-3-0") || swaps++ != 0) return;
+    const std::string w = test::hostPath(*folder);
+    const std::string o = test::hostPath(outside.path());
+    EXPECT_EQ(test::runHostShell(outside.path(), "mv '" + w + "/sub' '" + w +
+                                                     "/sub-moved' && ln -s '" + o + "' '" + w +
+                                                     "/sub' && mv '" + w + "/installer.exe' '" + w +
+                                                     "/installer-moved' && ln -s '" + o +
+                                                     "/keep.txt' '" + w + "/installer.exe'"),
+              0);
+  };
+  removeFolderTree(*folder, checks);
+
+  EXPECT_EQ(swaps, 1);
+  EXPECT_EQ(test::readFile(outside / "keep.txt"), "precious");
+  EXPECT_EQ(test::readFile(outside / "nested\\deep.txt"), "deep");
+  EXPECT_FALSE(exists(joinPath(*folder, "plain.txt")));
+  // What was moved aside was not listed, so it stays for a later sweep.
+  EXPECT_TRUE(exists(joinPath(*folder, "sub-moved\\inner.bin")));
+}
+
+// With no temporary folder (the lookup fails, or its path does not fit),
+// nothing is taken for one: the sweep leaves the current drive's root alone
+// and no work folder is made relative to the current folder.
+TEST(TemporaryFolder, ALookupThatFailsGivesNoFolder) {
+  const auto failing = [](DWORD, wchar_t*) -> DWORD {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  };
+  const auto tooLong = [](DWORD size, wchar_t*) -> DWORD { return size + 40; };
+  const auto fine = [](DWORD size, wchar_t* buffer) -> DWORD { return GetTempPathW(size, buffer); };
+  const auto denied = temporaryFolderFrom(failing);
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(denied.error().code, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+  const auto overlong = temporaryFolderFrom(tooLong);
+  ASSERT_FALSE(overlong);
+  EXPECT_EQ(overlong.error().code, static_cast<std::uint32_t>(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_EQ(temporaryFolderFrom(fine).value_or(""), userTempFolder());
+
+  // What the program then has for its temporary folder: empty text.
+  const std::string none = temporaryFolderFrom(failing).value_or("");
+  ScratchDir cwd("no-temp");
+  wchar_t saved[MAX_PATH + 1];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH + 1, saved), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(toWide(cwd.path()).c_str()));
+  const std::string root = cwd.path().substr(0, 3);  // the drive's root
+  const std::string stale = root + "TesmarindSetup-17-1-1";
+  ASSERT_TRUE(CreateDirectoryW(toWide(stale).c_str(), nullptr));
+  ASSERT_TRUE(test::setLastWriteTime(stale, preciseFileTimeNow() - 48 * 3600ULL * 10000000ULL));
+
+  sweepStaleWorkFolders(none);
+  const bool staleKept = exists(stale);
+  const auto made = createWorkFolderAt(none, 17, 5);
+  const bool madeInCwd =
+      exists(cwd / "TesmarindSetup-17-5-0") || exists(root + "TesmarindSetup-17-5-0");
+
+  SetCurrentDirectoryW(saved);
+  RemoveDirectoryW(toWide(stale).c_str());
+  RemoveDirectoryW(toWide(cwd / "TesmarindSetup-17-5-0").c_str());
+  RemoveDirectoryW(toWide(root + "TesmarindSetup-17-5-0").c_str());
+  EXPECT_TRUE(staleKept);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), noTemporaryFolderError());
+  EXPECT_FALSE(madeInCwd);
 }
 
 TEST(SweepStaleWorkFolders, KeepsAndRemovesByTheRules) {
@@ -158,6 +254,7 @@ TEST(SweepStaleWorkFolders, KeepsAndRemovesByTheRules) {
   ASSERT_TRUE(test::writeFile(base / "TesmarindSetup-1-2-3\\sub\\f.bin", "data"));
   ASSERT_TRUE(test::setLastWriteTime(base / "TesmarindSetup-1-2-3", now - 25 * hour));
   makeFolder("TesmarindSetup-23h", now - 23 * hour);
+  makeFolder("TesmarindSetup-4-5-6", now - 25 * hour);  // another user's (below)
   makeFolder("TesmarindSetup-future", now + 2 * hour);
   makeFolder("tesmarindsetup-other-case", now - 25 * hour);
   makeFolder("TesmarindSetup", now - 25 * hour);
@@ -171,11 +268,20 @@ TEST(SweepStaleWorkFolders, KeepsAndRemovesByTheRules) {
                                                   test::hostPath(base / "TesmarindSetup-link") + "'"),
             0);
 
-  sweepStaleWorkFolders(base.path());
+  // Wine reports every file as the user's own, so another user's folder is
+  // told apart by name; every other folder gets the real rule.
+  const auto owned = [](HANDLE folder) {
+    wchar_t path[MAX_PATH + 8];
+    const DWORD n = GetFinalPathNameByHandleW(folder, path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
+    if (n == 0 || std::wstring_view(path, n).ends_with(L"TesmarindSetup-4-5-6")) return false;
+    return ownedByCurrentUser(folder);
+  };
+  sweepStaleWorkFolders(base.path(), owned, {});
 
   EXPECT_FALSE(exists(base / "TesmarindSetup-1-2-3"));
-  for (const char* kept : {"TesmarindSetup-23h", "TesmarindSetup-future", "tesmarindsetup-other-case",
-                           "TesmarindSetup", "TesmarindSetup-file", "TesmarindSetup-link"})
+  for (const char* kept : {"TesmarindSetup-4-5-6", "TesmarindSetup-23h", "TesmarindSetup-future",
+                           "tesmarindsetup-other-case", "TesmarindSetup", "TesmarindSetup-file",
+                           "TesmarindSetup-link"})
     EXPECT_TRUE(exists(base / kept)) << kept;
   EXPECT_EQ(test::readFile(outside / "keep.txt"), "precious");
 }

@@ -57,16 +57,29 @@ inline int runHostShell(const std::string& scratch, const std::string& script) {
   return -1;
 }
 
+inline bool exists(const std::string& path) {
+  return GetFileAttributesW(toWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes a test folder like a work folder; links left inside (which removal
+// never follows and, under Wine, cannot remove without following) go with the
+// host's rm, which does not follow them either.
+inline void removeTestFolder(const std::string& path) {
+  removeWorkFolder(path);
+  if (exists(path) && !hostPath(path).empty())
+    runHostShell(userTempFolder(), "rm -rf '" + hostPath(path) + "'");
+}
+
 // A fresh folder under the temporary folder, removed with everything in it
 // (links are never followed) when the object goes.
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& name) {
     path_ = joinPath(userTempFolder(), "tesmarind-test-" + name + "-" + std::to_string(GetCurrentProcessId()));
-    removeWorkFolder(path_);
+    removeTestFolder(path_);
     CreateDirectoryW(toWide(path_).c_str(), nullptr);
   }
-  ~ScratchDir() { removeWorkFolder(path_); }
+  ~ScratchDir() { removeTestFolder(path_); }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   const std::string& path() const { return path_; }
@@ -75,10 +88,6 @@ class ScratchDir {
  private:
   std::string path_;
 };
-
-inline bool exists(const std::string& path) {
-  return GetFileAttributesW(toWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 inline bool writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(std::filesystem::path(toWide(path)), std::ios::binary);
