@@ -3,7 +3,7 @@
 # (TESMARIND_RELEASE=ON) must be given every one of them explicitly.
 set(TESMARIND_SETTINGS
     TESMARIND_RELEASE_BASE_URL TESMARIND_RELEASE_HOST TESMARIND_DOWNLOAD_DOMAIN
-    TESMARIND_FEED_KEYS TESMARIND_BOOTSTRAPPER TESMARIND_UI_OPENER)
+    TESMARIND_FEED_KEYS TESMARIND_BOOTSTRAPPER)
 
 option(TESMARIND_RELEASE "Release build: every build setting must be given" OFF)
 if(TESMARIND_RELEASE)
@@ -41,11 +41,6 @@ set(TESMARIND_DOWNLOAD_DOMAIN "dl.tesmarind.test" CACHE STRING "Download host do
 set(TESMARIND_FEED_KEYS "testprime:${key1},testalt:${key2}" CACHE STRING
     "Trusted feed keys, name:base64 primary first, comma-separated")
 set(TESMARIND_BOOTSTRAPPER "" CACHE FILEPATH "WebView2 bootstrapper carried in the exe (empty: the test stand-in)")
-set(TESMARIND_UI_OPENER "harness" CACHE STRING "Who opens the page: browser or harness")
-set_property(CACHE TESMARIND_UI_OPENER PROPERTY STRINGS browser harness)
-if(NOT TESMARIND_UI_OPENER MATCHES "^(browser|harness)$")
-  message(FATAL_ERROR "TESMARIND_UI_OPENER must be browser or harness, not '${TESMARIND_UI_OPENER}'")
-endif()
 
 # The keys become a C++ initializer list: {"name", "base64"}, ...
 string(REPLACE "," ";" key_list "${TESMARIND_FEED_KEYS}")

@@ -10,10 +10,11 @@ ShellApplication::SetupStep makeSetupStep(EngineMaker makeEngine, StartFailure& 
     Engine engine = makeEngine(std::make_shared<ShellEventSink>(app));
     // A second registration is refused and the new engine dropped with it.
     (void)app.manage(std::make_shared<EngineBackend>(std::move(engine), std::make_shared<BlockingPool>()));
-    if (auto opened = app.createWindow(); !opened) {
-      failure.record(opened.error());
+    auto fail = [&app, &failure](std::string text) {
+      failure.record(std::move(text));
       app.exit(1);
-    }
+    };
+    if (auto opened = app.createWindow(fail); !opened) fail(opened.error());
   };
 }
 

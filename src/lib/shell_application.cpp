@@ -1,14 +1,15 @@
 #include "lib/shell_application.hpp"
 
+#include "lib/page_bridge.hpp"
+
 namespace tesmarind {
 
 Result<std::unique_ptr<ShellApplication>, std::string> ShellApplication::build(Description description) {
+  if (!description.makeHost) return std::unexpected(std::string("the application has no window to show"));
   std::unique_ptr<ShellApplication> app(new ShellApplication());
-  app->window_ = std::move(description.window);
   app->setup_ = std::move(description.setup);
-  auto shell = LoopbackShell::start({description.assets, app.get(), app->window_.get()});
-  if (!shell) return std::unexpected(shell.error());
-  app->shell_ = std::move(*shell);
+  app->host_ = description.makeHost(*app);
+  if (!app->host_) return std::unexpected(std::string("the application's window could not be prepared"));
   return app;
 }
 
@@ -24,15 +25,17 @@ std::shared_ptr<ShellBackend> ShellApplication::engine() {
   return engine_;
 }
 
-Result<void, std::string> ShellApplication::createWindow() { return shell_->openWindow(); }
+Result<void, std::string> ShellApplication::createWindow(std::function<void(std::string text)> failed) {
+  return host_->open(std::move(failed));
+}
 
-void ShellApplication::publish(nlohmann::json payload) { shell_->publish(eventChannel, std::move(payload)); }
+void ShellApplication::publish(nlohmann::json payload) { host_->publish(eventChannel, payload); }
 
-void ShellApplication::exit(int code) { shell_->requestExit(code); }
+void ShellApplication::exit(int code) { host_->requestExit(code); }
 
 int ShellApplication::run() {
   if (setup_) setup_(*this);
-  return shell_->run();
+  return host_->run();
 }
 
 void ShellApplication::invoke(std::string command, nlohmann::json args, ShellReply reply) {

@@ -1,20 +1,16 @@
-// The application as the loopback shell runs it: the page server, application
-// state (the program behind the page, registered under the name "engine"),
-// the setup step that runs before the event loop, the window, and the exit
-// code. Built and run on the main thread; publish, exit and the state lookup
-// may be called from any thread.
+// The application: application state (the program behind the page, registered
+// under the name "engine"), the setup step that runs before the event loop, the
+// page's window and the exit code. Built and run on the main thread; publish,
+// exit and the state lookup may be called from any thread.
 #pragma once
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <span>
 #include <string>
 
 #include "common/result.hpp"
-#include "lib/app_window.hpp"
-#include "lib/loopback_shell.hpp"
-#include "lib/packed_asset.hpp"
+#include "lib/page_host.hpp"
 #include "lib/shell_backend.hpp"
 
 namespace tesmarind {
@@ -23,18 +19,18 @@ class ShellApplication final : private ShellBackend {
  public:
   using SetupStep = std::function<void(ShellApplication&)>;
   struct Description {
-    std::span<const PackedAsset> assets;
-    std::unique_ptr<AppWindow> window;
+    PageHostMaker makeHost;
     SetupStep setup;
   };
 
-  // Starts the page server; a failure text when it cannot listen.
+  // A failure text when the application cannot be made.
   static Result<std::unique_ptr<ShellApplication>, std::string> build(Description description);
 
   // Registers the engine; false (and the new one dropped) when one is registered already.
   bool manage(std::shared_ptr<ShellBackend> engine);
-  // Opens the page's window (the setup step does this once).
-  Result<void, std::string> createWindow();
+  // Opens the page's window (the setup step does this once); a later failure
+  // of its web view goes to `failed`.
+  Result<void, std::string> createWindow(std::function<void(std::string text)> failed);
   // Sends an event payload to every page listening on "installer:event".
   void publish(nlohmann::json payload);
   // Ends the event loop with this code (the first request wins).
@@ -48,9 +44,8 @@ class ShellApplication final : private ShellBackend {
   bool closeRequested() override;
   std::shared_ptr<ShellBackend> engine();
 
-  std::unique_ptr<AppWindow> window_;
   SetupStep setup_;
-  std::unique_ptr<LoopbackShell> shell_;
+  std::unique_ptr<PageHost> host_;
   std::mutex mutex_;
   std::shared_ptr<ShellBackend> engine_;
 };

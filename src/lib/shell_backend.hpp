@@ -1,7 +1,7 @@
-// What the loopback shell needs from the program behind the page: a command
+// What the page's window needs from the program behind the page: a command
 // run by name with its JSON arguments and answered later, and a decision on a
 // request to close the window. The engine's command bridge is adapted to this;
-// tests give a scripted one. The shell calls both from its own threads.
+// tests give a scripted one. Called from the host's threads (the UI thread, the close decision).
 #pragma once
 #include <functional>
 #include <nlohmann/json.hpp>

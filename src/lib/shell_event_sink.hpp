@@ -1,4 +1,4 @@
-// The engine's event port on the loopback shell: every payload goes to every
+// The engine's event port on the application: every payload goes to every
 // page listening on "installer:event". Any thread.
 #pragma once
 #include "flow/event_sink.hpp"

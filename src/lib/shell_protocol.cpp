@@ -1,5 +1,7 @@
 #include "lib/shell_protocol.hpp"
 
+#include "lib/command_args.hpp"
+
 namespace tesmarind {
 namespace {
 
@@ -24,9 +26,19 @@ std::optional<std::string> textMember(const json& object, const char* key) {
 }  // namespace
 
 Result<PageMessage, BadMessage> parsePageMessage(std::string_view text) {
-  json message = json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object())
-    return std::unexpected(BadMessage{std::nullopt, "message is not a JSON object"});
+  auto strict = parseCommandArgs(text);
+  if (!strict) {
+    // A key given twice anywhere refuses the whole message, whichever copy the
+    // page meant. The call is rejected when its id can be told for sure.
+    const json lenient = json::parse(text, nullptr, false);
+    const json* id = lenient.is_object() ? member(lenient, "id") : nullptr;
+    const bool idKnown = id != nullptr && id->is_number_unsigned() && strict.error() != "duplicate field `id`";
+    if (lenient.is_discarded()) return std::unexpected(BadMessage{std::nullopt, "message is not a JSON object"});
+    return std::unexpected(
+        BadMessage{idKnown ? std::optional(id->get<std::uint64_t>()) : std::nullopt, strict.error()});
+  }
+  const json& message = *strict;
+  if (!message.is_object()) return std::unexpected(BadMessage{std::nullopt, "message is not a JSON object"});
   const json* idValue = member(message, "id");
   if (idValue == nullptr || !idValue->is_number_unsigned())
     return std::unexpected(BadMessage{std::nullopt, "message has no id"});

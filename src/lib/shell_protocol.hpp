@@ -1,5 +1,6 @@
-// The messages between the page's script interface and the shell over the one
-// WebSocket, as JSON text. From the page:
+// The messages between the page's script interface and the program, carried as
+// web messages (JSON text). A key given twice anywhere in a message refuses it.
+// From the page:
 //   {"id":N,"kind":"invoke","command":"get_state","args":{...}}
 //   {"id":N,"kind":"listen","channel":"installer:event"}
 //   {"id":N,"kind":"unlisten","channel":"installer:event","listener":L}

@@ -8,25 +8,20 @@ namespace tesmarind {
 //   window.minimize() / window.close() / window.startDragging() -> Promise<void>
 //   elements marked data-drag-region start a window drag on a primary-button press
 //   (not when the press is on a control inside them).
+// Calls and answers travel as web messages: the page posts the JSON text of a
+// call, the program answers with a JSON object (shell_protocol.hpp).
 std::string_view shellScript() {
   return R"JS((function () {
   'use strict';
-  if (window.__TESMARIND__) return;
-  var LOST = 'the connection to the program was lost';
+  if (window.__TESMARIND__ || !window.chrome || !window.chrome.webview) return;
+  var webview = window.chrome.webview;
   var pending = new Map();
   var handlers = new Map();
-  var waiting = [];
   var nextId = 1;
-  var socket = new WebSocket('ws://' + location.host + '/__tesmarind/socket');
 
-  socket.addEventListener('open', function () {
-    var queued = waiting;
-    waiting = [];
-    queued.forEach(function (text) { socket.send(text); });
-  });
-  socket.addEventListener('message', function (event) {
-    var message;
-    try { message = JSON.parse(event.data); } catch (e) { return; }
+  webview.addEventListener('message', function (event) {
+    var message = event.data;
+    if (!message || typeof message !== 'object') return;
     if (typeof message.id === 'number') {
       var call = pending.get(message.id);
       if (!call) return;
@@ -41,19 +36,12 @@ std::string_view shellScript() {
       try { handler(message.payload); } catch (e) { setTimeout(function () { throw e; }); }
     });
   });
-  socket.addEventListener('close', function () {
-    pending.forEach(function (call) { call.reject(new Error(LOST)); });
-    pending.clear();
-  });
 
   function send(message) {
     return new Promise(function (resolve, reject) {
       message.id = nextId++;
-      var text = JSON.stringify(message);
-      if (socket.readyState === WebSocket.OPEN) socket.send(text);
-      else if (socket.readyState === WebSocket.CONNECTING) waiting.push(text);
-      else { reject(new Error(LOST)); return; }
       pending.set(message.id, { resolve: resolve, reject: reject });
+      webview.postMessage(JSON.stringify(message));
     });
   }
 
@@ -76,17 +64,13 @@ std::string_view shellScript() {
   }
 
   function windowCall(action) {
-    return send({ kind: 'window', action: action });
+    return send({ kind: 'window', action: action }).then(function () {});
   }
 
   var appWindow = Object.freeze({
-    minimize: function () { return windowCall('minimize').then(function () {}); },
-    close: function () {
-      return windowCall('close').then(function (answer) {
-        if (answer && answer.closed) window.close();
-      });
-    },
-    startDragging: function () { return windowCall('startDragging').then(function () {}); }
+    minimize: function () { return windowCall('minimize'); },
+    close: function () { return windowCall('close'); },
+    startDragging: function () { return windowCall('startDragging'); }
   });
 
   Object.defineProperty(window, '__TESMARIND__', {
@@ -102,7 +86,8 @@ std::string_view shellScript() {
     appWindow.startDragging().catch(function () {});
   });
 
-  // The window has a fixed size: keyboard and wheel zoom stay off.
+  // The window has a fixed size: keyboard and wheel zoom stay off (the web
+  // view's own zoom control is off too).
   window.addEventListener('wheel', function (event) {
     if (event.ctrlKey) event.preventDefault();
   }, { passive: false });

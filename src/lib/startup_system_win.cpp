@@ -5,15 +5,18 @@
 #include <cstdio>
 
 #include "flow/engine_factory_win.hpp"
+#include "common/system_error.hpp"
 #include "lib/carried_bootstrapper_win.hpp"
 #include "lib/folder_dialog_win.hpp"
 #include "lib/page_files.hpp"
 #include "lib/setup_step.hpp"
+#include "lib/web_view_host_win.hpp"
 #include "lib/webview2_env_win.hpp"
 #include "net/work_folder.hpp"
 #include "procs/registry_access_win.hpp"
 #include "wv2_window/prerequisite_flow_win.hpp"
 #include "wv2_window/start_failure_screen_win.hpp"
+#include "wv2_window/webview2_loader_win.hpp"
 
 namespace tesmarind {
 namespace {
@@ -52,14 +55,18 @@ PrerequisiteResult WinStartupSystem::runPrerequisiteFlow(const WebView2Status& s
              : PrerequisiteResult::GaveUp;
 }
 
-std::expected<void, std::string> WinStartupSystem::probeLoader() { return probeProgramWindow(); }
+std::expected<void, std::string> WinStartupSystem::probeLoader() {
+  // The same search the web view is made through: a probe that succeeds means
+  // the page can come up.
+  auto runtime = WebView2Runtime::load();
+  if (!runtime) return std::unexpected(systemErrorText(runtime.error()));
+  return {};
+}
 
 bool WinStartupSystem::buildContext() {
   for (std::string_view path : pageFiles)
     if (!page_.contains(path)) return false;
-  if (!page_.load(pageDocument)) return false;
-  window_ = makeProgramWindow();
-  return true;
+  return page_.load(pageDocument).has_value();
 }
 
 std::optional<bool> WinStartupSystem::buildContextOnLargeStack() {
@@ -80,13 +87,17 @@ std::optional<bool> WinStartupSystem::buildContextOnLargeStack() {
 }
 
 std::expected<void, std::string> WinStartupSystem::buildApplication() {
-  auto owner = window_->owner;
+  // The window owns the folder dialog while it exists.
+  auto owner = std::make_shared<std::atomic<HWND>>(nullptr);
   auto setup = makeSetupStep(
       [owner](std::shared_ptr<EventSink> events) {
-        return buildEngine(std::move(events), std::make_shared<FolderDialog>(owner));
+        return buildEngine(std::move(events), std::make_shared<FolderDialog>([owner] { return owner->load(); }));
       },
       failure_);
-  auto built = ShellApplication::build({packedPageAssets(), std::move(window_->window), std::move(setup)});
+  auto makeHost = [this, owner](ShellBackend& backend) -> std::unique_ptr<PageHost> {
+    return std::make_unique<WebViewHost>(backend, page_, owner);
+  };
+  auto built = ShellApplication::build({std::move(makeHost), std::move(setup)});
   if (!built) return std::unexpected(built.error());
   app_ = std::move(*built);
   return {};

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "lib/asset_table.hpp"
-#include "lib/program_window_win.hpp"
 #include "lib/shell_application.hpp"
 #include "lib/startup_sequence.hpp"
 #include "wv2_window/carried_prereq_files.hpp"
@@ -43,7 +42,6 @@ class WinStartupSystem final : public StartupSystem {
   UiLanguage language_ = UiLanguage::English;
   std::string workBase_;
   std::optional<CarriedPrereqFiles> prereqFiles_;
-  std::optional<ProgramWindow> window_;
   std::unique_ptr<ShellApplication> app_;
 };
 
