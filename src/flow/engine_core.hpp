@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/thread_start.hpp"
 #include "flow/engine_clock.hpp"
 #include "flow/event_sink.hpp"
 #include "flow/folder_picker.hpp"
@@ -50,6 +51,8 @@ struct EngineCore {
   std::function<std::unique_ptr<HttpAccess>()> newHttpAgent;
   // How long the initial state waits for the feed before it answers without a size.
   std::chrono::nanoseconds sizeWait = std::chrono::seconds(4);
+  // Starts the size query's thread (tests refuse threads here).
+  ThreadStarter threads = startThread;
 };
 
 }  // namespace tesmarind

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "feed/fetch_release.hpp"
 #include "flow/discovery.hpp"
@@ -26,20 +25,18 @@ struct SizeMailbox {
 std::optional<std::uint64_t> feedSizeWithin(const EngineCore& core) {
   auto mailbox = std::make_shared<SizeMailbox>();
   const auto deadline = std::chrono::steady_clock::now() + core.sizeWait;
-  try {
-    std::thread([mailbox, agentFactory = core.newHttpAgent, keys = core.feedKeys] {
-      std::optional<std::uint64_t> bytes;
-      if (auto agent = agentFactory ? agentFactory() : nullptr) {
-        if (auto release = fetchRelease(*agent, keys)) bytes = release->size;
-      }
-      std::lock_guard lock(mailbox->mutex);
-      mailbox->bytes = bytes;
-      mailbox->done = true;
-      mailbox->arrived.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return std::nullopt;  // no thread for the query: the page goes without a size
-  }
+  const bool started = startDetached(
+      core.threads, [mailbox, agentFactory = core.newHttpAgent, keys = core.feedKeys] {
+        std::optional<std::uint64_t> bytes;
+        if (auto agent = agentFactory ? agentFactory() : nullptr) {
+          if (auto release = fetchRelease(*agent, keys)) bytes = release->size;
+        }
+        std::lock_guard lock(mailbox->mutex);
+        mailbox->bytes = bytes;
+        mailbox->done = true;
+        mailbox->arrived.notify_all();
+      });
+  if (!started) return std::nullopt;  // no thread for the query: the page goes without a size
   std::unique_lock lock(mailbox->mutex);
   if (!mailbox->arrived.wait_until(lock, deadline, [&] { return mailbox->done; })) return std::nullopt;
   return mailbox->bytes;

@@ -3,8 +3,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace tesmarind {
 
@@ -86,13 +84,14 @@ PumpMessage ChunkReceiver::receive(std::chrono::milliseconds limit) {
   return PumpTimedOut{};
 }
 
-ChunkReceiver pumpBody(std::unique_ptr<BodyStream> body) {
+ChunkReceiver pumpBody(std::unique_ptr<BodyStream> body, const ThreadStarter& threads) {
   auto channel = std::make_shared<Channel>();
-  try {
-    std::thread(run, std::move(body), channel).detach();
-  } catch (const std::system_error& e) {
-    // No thread, no pump: the receiver hears it as a read error.
-    channel->queue.push_back(PumpReadError{std::string("cannot start the body pump: ") + e.what()});
+  const bool started = startDetached(
+      threads, [body = std::move(body), channel]() mutable { run(std::move(body), channel); });
+  if (!started) {
+    // No thread, no pump: the receiver hears it as a read error (the body,
+    // dropped with the work, has closed its connection).
+    channel->queue.push_back(PumpReadError{"cannot start the body pump"});
     channel->senderDone = true;
   }
   return ChunkReceiver(channel);

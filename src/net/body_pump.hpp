@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/thread_start.hpp"
 #include "net/http_access.hpp"
 
 namespace tesmarind {
@@ -51,6 +52,9 @@ class ChunkReceiver {
 inline constexpr std::size_t kPumpChunkBytes = 65536;
 inline constexpr std::size_t kPumpCapacity = 4;
 
-ChunkReceiver pumpBody(std::unique_ptr<BodyStream> body);
+// Starts the pump on a thread from `threads`; when none can be started the
+// receiver's first message is a read error ("cannot start the body pump").
+ChunkReceiver pumpBody(std::unique_ptr<BodyStream> body,
+                       const ThreadStarter& threads = startThread);
 
 }  // namespace tesmarind

@@ -1,7 +1,6 @@
 #include "wv2_window/window_prerequisite_ui_win.hpp"
 
 #include <optional>
-#include <thread>
 
 #include "common/wide_win.hpp"
 
@@ -15,7 +14,7 @@ BootstrapperResult WindowPrerequisiteUi::attemptWithWindow(const std::function<B
   window_.setScreen(InstallingScreen{});
   std::optional<BootstrapperResult> result;
   HWND target = window_.handle();
-  std::thread worker([&result, &attempt, target] {
+  std::optional<std::thread> worker = threads_([&result, &attempt, target] {
     try {
       result = attempt();
     } catch (...) {
@@ -23,6 +22,7 @@ BootstrapperResult WindowPrerequisiteUi::attemptWithWindow(const std::function<B
     }
     PostMessageW(target, bootstrapperDoneMessage, 0, 0);
   });
+  if (!worker) return BootstrapperNotRun{};
   MSG msg;
   while (!window_.bootstrapperDone()) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -30,7 +30,7 @@ BootstrapperResult WindowPrerequisiteUi::attemptWithWindow(const std::function<B
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  worker.join();
+  worker->join();
   return result.value_or(BootstrapperNotRun{});
 }
 

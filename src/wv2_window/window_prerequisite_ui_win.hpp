@@ -3,6 +3,7 @@
 // animating, and message boxes where the window cannot be created.
 // Main thread only (the worker touches nothing but its own result).
 #pragma once
+#include "common/thread_start.hpp"
 #include "wv2_window/prereq_window_win.hpp"
 #include "wv2_window/prerequisite_flow.hpp"
 
@@ -10,10 +11,12 @@ namespace tesmarind {
 
 class WindowPrerequisiteUi final : public PrerequisiteUi {
  public:
-  WindowPrerequisiteUi(UiLanguage lang, PrereqAssets assets) : window_(lang, assets) {}
+  WindowPrerequisiteUi(UiLanguage lang, PrereqAssets assets, ThreadStarter threads = startThread)
+      : window_(lang, assets), threads_(std::move(threads)) {}
 
   ScreenChoice showScreen(const Screen& screen) override { return window_.showScreen(screen); }
   bool hasWindow() const override { return window_.exists(); }
+  // Without a worker thread the attempt does not run (BootstrapperNotRun).
   BootstrapperResult attemptWithWindow(const std::function<BootstrapperResult()>& attempt) override;
   bool messageBox(Box box, const std::string& text) override;
   void destroyWindow() override { window_.destroyWindow(); }
@@ -22,6 +25,7 @@ class WindowPrerequisiteUi final : public PrerequisiteUi {
 
  private:
   PrereqWindow window_;
+  ThreadStarter threads_;
 };
 
 // A message box with no owner and the caption "Tesmarind Launcher", brought

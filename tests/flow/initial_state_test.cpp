@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "doubles/refusing_threads.hpp"
 #include "flow/engine_fixture.hpp"
 #include "support/signed_release.hpp"
 
@@ -64,6 +65,25 @@ TEST(GetState, AFeedSlowerThanTheWaitGivesNoSize) {
   core.sizeWait = 100ms;
   const auto answer = getState(Engine(core));
   EXPECT_EQ(answer["size"], nullptr);
+}
+
+// No thread for the size query: the answer comes at once, without a size,
+// and everything else as usual.
+TEST(GetState, NoThreadForTheSizeQueryGivesNoSize) {
+  EngineFixture f;
+  serve(*f.sizeHttp, makeRelease("1.2.10", std::string(524288, 'x')));
+  EngineCore core = f.engine.core();
+  core.sizeWait = 10s;
+  auto asked = std::make_shared<std::atomic<int>>();
+  core.threads = refusingThreads(asked);
+  const auto started = std::chrono::steady_clock::now();
+  const auto answer = getState(Engine(core));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(asked->load(), 1);
+  EXPECT_EQ(answer, (json{{"installed", nullptr},
+                          {"folder", defaultFolder},
+                          {"folderProtected", false},
+                          {"size", nullptr}}));
 }
 
 TEST(GetState, NoUserProgramsFolder) {

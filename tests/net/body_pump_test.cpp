@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "doubles/fake_http.hpp"
+#include "doubles/refusing_threads.hpp"
 
 namespace tesmarind {
 namespace {
@@ -69,6 +70,21 @@ TEST(BodyPump, ReadErrorsAreMessagesAndInterruptionsAreRetried) {
   })));
   EXPECT_EQ(drain(receiver), std::make_pair(std::string("abcdef"), std::string("error: connection reset")));
   EXPECT_TRUE(std::holds_alternative<PumpEnded>(receiver.receive(1s)));
+}
+
+// No thread for the pump: the receiver hears a read error, then the end, and
+// the body is dropped (its connection closed) without a single read.
+TEST(BodyPump, NoThreadIsAReadError) {
+  auto probe = std::make_shared<BodyProbe>();
+  auto asked = std::make_shared<std::atomic<int>>();
+  auto receiver = pumpBody(body(FakeBody::pieces({{"abc", std::nullopt}}), probe),
+                           test::refusingThreads(asked));
+  EXPECT_EQ(drain(receiver),
+            std::make_pair(std::string(), std::string("error: cannot start the body pump")));
+  EXPECT_TRUE(std::holds_alternative<PumpEnded>(receiver.receive(10ms)));
+  EXPECT_EQ(asked->load(), 1);
+  EXPECT_TRUE(probe->dropped.load());
+  EXPECT_EQ(probe->reads.load(), 0u);
 }
 
 TEST(BodyPump, TimesOutWhileTheBodyStalls) {
