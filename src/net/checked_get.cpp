@@ -42,9 +42,15 @@ Result<HttpResponse, FetchError> getChecked(HttpAccess& client, std::string_view
     if (!isRedirect(status)) return std::unexpected(fetch::Http{status});
     if (!response->location) return std::unexpected(fetch::Http{status});
     // ws, wss and ftp locations parse so that the refusal names their host;
-    // the check at the top of the loop refuses them before any request.
+    // the check at the top of the loop refuses them before any request. A
+    // URL of any other scheme, or with a host that would need IDNA, is
+    // refused here, named by its host as written.
     auto next = parseSpecialUrl(*response->location, &current);
-    if (!next) return std::unexpected(fetch::Blocked{"location"});
+    if (!next) {
+      const auto host =
+          next.error() == UrlFailure::Invalid ? std::nullopt : refusedHost(*response->location);
+      return std::unexpected(fetch::Blocked{host ? *host : "location"});
+    }
     response->body.reset();  // a redirect's body is never read
     if (request == kMaxRequests) return std::unexpected(fetch::Blocked{"too many redirects"});
     current = std::move(*next);

@@ -46,6 +46,13 @@ Result<Url, UrlFailure> parseUrlDetailed(std::string_view input, const Url* base
 // refused URL can still be named by its host. Never use it to contact a host.
 Result<Url, UrlFailure> parseSpecialUrl(std::string_view input, const Url* base = nullptr);
 
+// The host named by a URL that parseSpecialUrl refuses although it is a URL
+// (another scheme, or a host that would need IDNA), for naming the refusal:
+// as written, percent-decoded, ASCII letters lower-cased, without user info
+// or port; empty text when the URL names no host; nothing when the text is no
+// URL at all. Never use it to contact a host.
+std::optional<std::string> refusedHost(std::string_view input);
+
 // `input` is UTF-8; relative forms are resolved against `base`.
 std::optional<Url> parseUrl(std::string_view input, const Url* base = nullptr);
 

@@ -154,11 +154,28 @@ bool isBusyFolder(std::string_view folder, const RegistryAccess& registry,
 }
 
 std::string normalFolderForm(std::string_view path) {
-  std::string out = lowerCaseUnicode(path);
-  for (char& c : out)
-    if (c == '/') c = '\\';
-  while (!out.empty() && out.back() == '\\') out.pop_back();
-  out += '\\';
+  const std::string lower = lowerCaseUnicode(path);
+  std::string_view rest = lower;
+  std::string out;
+  // Windows reads "a\\b", "a/b" and "a\.\b" all as "a\b", so they compare as
+  // one; only a leading pair (a server's share) keeps both separators.
+  if (rest.size() >= 2 && isSeparator(rest[0]) && isSeparator(rest[1])) {
+    out = "\\\\";
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && isSeparator(rest[0])) {
+    out = "\\";
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && !isSeparator(rest[i])) continue;
+    const std::string_view part = rest.substr(start, i - start);
+    if (!part.empty() && part != ".") {
+      out += part;
+      out += '\\';
+    }
+    start = i + 1;
+  }
+  if (out.empty()) out = "\\";
   return out;
 }
 

@@ -52,8 +52,9 @@ bool isProtectedFolder(std::string_view folder, bool elevated, std::string_view 
 bool isBusyFolder(std::string_view folder, const RegistryAccess& registry,
                   const FileSystemAccess& fs);
 
-// Lower-cased (full Unicode), forward slashes made backslashes, trailing
-// backslashes replaced by exactly one.
+// Lower-cased (full Unicode), forward slashes made backslashes, repeated
+// separators (but the leading pair of a server path) made one and "."
+// components dropped, ending in exactly one backslash.
 std::string normalFolderForm(std::string_view path);
 // One folder's normal form starts with the other's.
 bool foldersOverlap(std::string_view a, std::string_view b);

@@ -104,10 +104,14 @@ class Rules : public ::testing::Test {
 TEST_F(Rules, ForbiddenIsTheDataFolderItsContentsAndItsAncestors) {
   for (const std::string& folder :
        {roaming, roaming + "\\Tesmarind Launcher", roaming + "\\tesmarind launcher\\Java\\x",
-        std::string("C:\\Users"), std::string("C:\\")})
+        std::string("C:\\Users"), std::string("C:\\"),
+        // Written another way that Windows reads as the same folder.
+        roaming + "\\\\Tesmarind Launcher", roaming + "\\.\\Tesmarind Launcher",
+        std::string("C:\\\\Users\\ana\\AppData//Roaming\\Tesmarind Launcher\\\\Java")})
     EXPECT_TRUE(isForbiddenFolder(folder, roaming, fs)) << folder;
   for (const std::string& folder :
-       {roaming + "\\Tesmarind Launcher Extra", std::string("C:\\Games\\Tesmarind Launcher")})
+       {roaming + "\\Tesmarind Launcher Extra", std::string("C:\\Games\\Tesmarind Launcher"),
+        roaming + "\\\\Tesmarind Launcher Extra", std::string("\\\\C:\\Users\\ana\\AppData\\Roaming")})
     EXPECT_FALSE(isForbiddenFolder(folder, roaming, fs)) << folder;
 }
 
