@@ -9,13 +9,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { copyFile, mkdir, mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  root, build, exe, prefix, buildExists, preparePrefix, resetPrefix, startRelease, browser, closeBrowser,
-  inPrefix, until, waitState, winPath, sleep,
+  root, build, exe, prefix, buildExists, preparePrefix, resetPrefix, startRelease, inPrefix, waitState, sleep,
 } from '../program/support/program.mjs';
+import { startRuntimeDouble } from '../support/runtime_double.mjs';
 
 const plantDir = join(build, 'fixtures', 'dll-plant');
 const planted = join(plantDir, 'planted.dll');
@@ -26,7 +26,10 @@ const control = join(plantDir, 'plant-control.exe');
 // program's folder if the search allowed it).
 const names = ['winhttp', 'bcrypt', 'crypt32', 'mswsock', 'dwmapi', 'uxtheme', 'version', 'userenv', 'iphlpapi',
   'secur32', 'schannel', 'dnsapi', 'winnsi', 'rsaenh', 'dhcpcsvc', 'cryptnet', 'nsi', 'user32', 'gdi32', 'ole32',
-  'oleaut32', 'shell32', 'gdiplus'];
+  'oleaut32', 'shell32', 'gdiplus',
+  // The web view's loader DLL the program does without, and the runtime's
+  // client, which it loads from the runtime's folder only.
+  'WebView2Loader', 'EmbeddedBrowserWebView'];
 // The ones the program must have loaded (from the system folder) by the time its page shows.
 const used = ['winhttp', 'bcrypt', 'crypt32', 'mswsock', 'version', 'user32', 'secur32'];
 
@@ -79,7 +82,6 @@ before(async () => {
   release = await startRelease({ version: '2.3.1' });
 });
 after(async () => {
-  await closeBrowser();
   await release?.stop();
   await inPrefix('wineserver', ['-k']);
 });
@@ -98,27 +100,22 @@ test('a program that does not restrict the DLL search loads the planted DLLs (co
 test('TesmarindSetup.exe loads no DLL from its own folder, only the system ones', async () => {
   await resetPrefix();
   const dir = await plantedFolder(exe);
-  const windowFile = join(dir, 'window.txt');
+  const runtime = await startRuntimeDouble();
   const run = runPlanted(dir, 'TesmarindSetup.exe', [], {
-    TESMARIND_HARNESS_FILE: winPath(windowFile),
+    ...runtime.env,
     HTTPS_PROXY: `http://127.0.0.1:${release.host.connectPort}`,
   });
   // A planted DLL, once loaded, breaks the program: the first screen is then
   // never reached, and the markers say why.
   let reached;
   try {
-    const address = await until('the program to open its window', async () =>
-      (await readFile(windowFile, 'utf8').catch(() => '')).split('\n').find((l) => l.startsWith('open '))?.slice(5),
-    90000, 200);
-    const page = await (await browser()).newPage({ viewport: { width: 800, height: 360 } });
-    await page.goto(address);
-    await waitState(page, 'welcome');
-    await page.close();
+    await waitState(await runtime.page(1, 90000), 'welcome');
     reached = true;
   } catch (error) {
     reached = error;
   } finally {
     await run.stop();
+    await runtime.stop();
   }
   const trace = run.output();
   try {

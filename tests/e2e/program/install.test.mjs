@@ -1,13 +1,15 @@
 // The real TesmarindSetup.exe under Wine installs the launcher fixture from the
-// test release host through its page in Chromium, and keeps running while the
-// launcher's installer runs even when the page's window goes away.
+// test release host through its page (its web view relayed to Chromium by the
+// runtime double); a close is refused while the launcher's installer runs; a
+// browser process that fails mid-install brings the page back once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
+import { execFile } from 'node:child_process';
 import { join } from 'node:path';
 import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until,
-  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep,
+  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, stateOf, nativeWindowShown, pressOnNativeWindow,
 } from './support/program.mjs';
 
 const scene = sharedScene();
@@ -40,28 +42,75 @@ test('a fresh per-user install reaches the done screen and the countdown opens t
   }
 });
 
-test('closing the page while the installer runs does not end the program; the page comes back', async () => {
+// Keys for the program's own window on the X display (the pointer over it, as
+// Xvfb without a window manager needs).
+async function keysOnProgramWindow(keys) {
+  const once = () => new Promise((resolve) => execFile('xdotool', ['search', '--onlyvisible', '--name',
+    '^Tesmarind Launcher$', 'mousemove', '--window', '%1', '400', '30', 'sleep', '0.3', 'key', keys],
+  { timeout: 20000 }, (error, stdout, stderr) => resolve({ code: error ? 1 : 0, stderr })));
+  // xdotool under Xvfb without a window manager now and then fails to read the focus.
+  let r;
+  for (let attempt = 0; attempt < 3; attempt++) {
+    r = await once();
+    if (r.code === 0) return;
+    await sleep(500);
+  }
+  assert.equal(r.code, 0, r.stderr);
+}
+
+test('a close is refused while the launcher\'s installer runs, from the page or the keyboard, and accepted after', async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '12000' } });
   try {
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
     await waitState(page, 'installing', 60000);
-    await page.close();
-    // The close is refused while the installer runs: the window is opened again.
-    const again = await setup.openPage(2, 30000);
-    assert.equal(setup.exitCode(), null, 'the program still runs');
-    // A close while the installer still runs is refused and leaves the page as it is.
-    await again.click('#btn-close');
+    // The page says "installing" just before the installer starts; the close
+    // rule is about the installer itself.
+    await until('the launcher\'s installer to run', async () => (await winePids('TesmarindLauncherSetup')).length > 0,
+      30000, 100);
+    // The page's close control is off while installing; the program's rule
+    // holds for a close the page asks for anyway.
+    assert.deepEqual(await page.evaluate(() => window.__TESMARIND__.invoke('get_state').then(() =>
+      window.__TESMARIND__.window.close()).then(() => 'answered')), 'answered');
     await sleep(2000);
-    assert.equal(setup.exitCode(), null, 'the program still runs');
-    assert.ok(!(await setup.lines()).includes('close'));
-    // The reopened page follows the run to its end; then a close ends the program with code 0.
+    assert.equal(setup.exitCode(), null, 'the program still runs after the page\'s close');
+    await keysOnProgramWindow('alt+F4');
+    await sleep(2000);
+    assert.equal(setup.exitCode(), null, 'the program still runs after Alt+F4');
+    assert.equal(setup.webViews(), 1, 'the same page');
+    assert.equal(await stateOf(page), 'installing');
+    // The page follows the run to its end; then a close ends the program with code 0.
+    await waitState(page, 'done', 90000);
+    assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
+    await page.click('#btn-close');
+    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 0, setup.output());
+  } finally {
+    await setup.stop();
+  }
+});
+
+test('the browser process failing mid-install brings the page back once and the install completes', async () => {
+  await resetPrefix();
+  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '8000' } });
+  try {
+    const page = await pageAt(setup, 'welcome');
+    await page.click('#btn-primary');
+    await waitState(page, 'installing', 60000);
+    await setup.runtime.crashBrowser();
+    // A new web view with the page; it asks for the state again and follows the run.
+    const again = await setup.openPage(2, 60000);
     await waitState(again, 'done', 90000);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
-    await again.click('#btn-close');
-    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 0,
-      `window calls: ${(await setup.lines()).join(' | ')}; page: ${await again.evaluate(() => document.body.innerText).catch((e) => e.message)}`);
+    assert.equal(setup.exitCode(), null, 'the program still runs');
+    // A second failure is a start failure: the failure screen, whose Close
+    // ends the program with code 1; no third web view.
+    await setup.runtime.crashBrowser();
+    await sleep(3000);
+    await until('the failure screen', nativeWindowShown, 30000, 250);
+    await pressOnNativeWindow('Tab Tab Return');
+    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 1, setup.output());
+    assert.equal(setup.webViews(), 2);
   } finally {
     await setup.stop();
   }

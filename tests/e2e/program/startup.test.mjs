@@ -1,14 +1,15 @@
 // The real TesmarindSetup.exe's start under Wine, before its page: the native
 // window that installs a missing WebView2 with the carried (stand-in)
-// bootstrapper, the user giving up there, and the start-failure screen when
-// the program's window cannot open. The native window is answered with keys
-// on the X display, as a keyboard user would.
+// bootstrapper (which installs the runtime double as the real one installs the
+// runtime), the user giving up there, and the start-failure screen when the
+// web view cannot come up. The native window is answered with keys on the X
+// display, as a keyboard user would.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  sharedScene, resetPrefix, launchSetup, waitState, until, sleep, root, regQuery, webView2Key, nativeWindowShown,
+  sharedScene, resetPrefix, launchSetup, waitState, until, sleep, root, regQuery, webView2Key, webView2StateKey, nativeWindowShown,
   pressOnNativeWindow, screenshot, workFolders, winPath, winePids,
 } from './support/program.mjs';
 
@@ -33,13 +34,14 @@ test('with WebView2 missing, Install on the native window runs the carried boots
   try {
     await waitNativeWindow();
     await screenshot('webview2-missing');
-    assert.deepEqual(await setup.opens(), [], 'no page before WebView2 is there');
+    assert.equal(setup.webViews(), 0, 'no web view before WebView2 is there');
     await pressOnNativeWindow('Return');
 
+    // The page comes up through the runtime the bootstrapper installed.
     const page = await setup.openPage(1, 60000);
     await waitState(page, 'welcome');
-    assert.ok(!(await nativeWindowShown()), 'the native window is gone');
     assert.equal(await regQuery('HKCU', webView2Key, 'pv'), '120.0.2210.91', 'the bootstrapper registered WebView2');
+    assert.match(await regQuery('HKCU', webView2StateKey, 'EBWebView'), /\\EdgeWebView\\Application\\120\.0\.2210\.91$/);
     const runs = await standInRuns();
     assert.equal(runs.length, 1, runs.join('\n'));
     const [program, commandLine] = runs[0].split('|');
@@ -59,7 +61,7 @@ test('giving up on the first native screen ends the program with code 0 and open
     await waitNativeWindow();
     await pressOnNativeWindow('Tab Tab Return'); // the Cancel button
     assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 0, setup.output());
-    assert.deepEqual(await setup.lines(), [], 'no window was opened');
+    assert.equal(setup.webViews(), 0, 'no web view was made');
     assert.deepEqual(await standInRuns(), [], 'nothing was run');
     assert.equal(await regQuery('HKCU', webView2Key, 'pv'), null);
   } finally {
@@ -67,20 +69,31 @@ test('giving up on the first native screen ends the program with code 0 and open
   }
 });
 
-test('when the program\'s window cannot open, the start-failure screen shows and Close ends it with code 1', async () => {
-  await resetPrefix();
-  // Without the harness file the program cannot hand its window's address on:
-  // its window check fails as a broken WebView2 would.
-  const setup = await launchSetup({ release: scene.release, harness: false });
-  try {
-    await waitNativeWindow();
-    await screenshot('start-failure');
-    await pressOnNativeWindow('Tab Tab Return'); // the Close button
-    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 1, setup.output());
-    await sleep(1000);
-    assert.deepEqual(await winePids('TesmarindSetup.exe'), [], 'Close starts no new instance');
-    assert.ok(!(await nativeWindowShown()));
-  } finally {
-    await setup.stop();
+test('a runtime the loader cannot use, and a client that fails, end on the start-failure screen with code 1', async () => {
+  const cases = [
+    // Registered, but no client DLL where its record says: the loader probe fails.
+    { name: 'no-client', reset: { client: false }, env: {} },
+    // The client loads, but cannot make the web view's environment.
+    { name: 'client-fails', reset: {}, env: { TESMARIND_RUNTIME_DOUBLE_FAIL: 'environment' } },
+    { name: 'controller-fails', reset: {}, env: { TESMARIND_RUNTIME_DOUBLE_FAIL: 'controller' } },
+  ];
+  for (const c of cases) {
+    await resetPrefix(c.reset);
+    const setup = await launchSetup({ release: scene.release, env: c.env });
+    try {
+      // The failure screen is the only window left once the program's own has gone.
+      await sleep(3000);
+      await waitNativeWindow();
+      await screenshot(`start-failure-${c.name}`);
+      await pressOnNativeWindow('Tab Tab Return'); // the Close button
+      assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 1,
+        `${c.name}: ${setup.output()}`);
+      await sleep(1000);
+      assert.deepEqual(await winePids('TesmarindSetup.exe'), [], `${c.name}: Close starts no new instance`);
+      assert.ok(!(await nativeWindowShown()), c.name);
+      assert.equal(setup.webViews(), 0, `${c.name}: no page`);
+    } finally {
+      await setup.stop();
+    }
   }
 });

@@ -1,16 +1,17 @@
 // The whole program under Wine, driven as a user would: a Wine prefix of the
-// tests' own (reset between scenarios), the test release host with a release
-// of the launcher fixture, TesmarindSetup.exe started in that prefix, and a
-// Chromium that opens the address the program hands to its window. Every wait
-// is bounded; everything started here is stopped by its owner.
+// tests' own (reset between scenarios) with the WebView2 runtime double
+// installed where the program's loader finds a runtime, the test release host
+// with a release of the launcher fixture, TesmarindSetup.exe started in that
+// prefix, and the double's driver relaying its web view to Chromium. Every
+// wait is bounded; everything started here is stopped by its owner.
 import { before, after } from 'node:test';
 import { spawn, execFile } from 'node:child_process';
-import { chromium } from 'playwright-core';
 import { existsSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { generateKeyPairSync } from 'node:crypto';
 import { dirname, join } from 'node:path';
-import { sleep, until as untilShared, watchChild } from '../../support/child.mjs';
+import { sleep, until as untilShared } from '../../support/child.mjs';
+import { startRuntimeDouble } from '../../support/runtime_double.mjs';
 import { startReleaseHost } from '../../../../tools/release-host/lib/index.mjs';
 import { makeRelease, signFeed } from '../../../../tools/release-host/lib/release.mjs';
 
@@ -19,12 +20,16 @@ export const build = process.env.TESMARIND_BUILD || join(root, 'build', 'windows
 export const exe = join(build, 'TesmarindSetup.exe');
 export const fixtures = join(build, 'fixtures', 'launcher');
 // A prefix apart from the unit tests' one, so that a scenario's installs never meet theirs.
-export const prefix = join(build, 'e2e-prefix');
+export const prefix = process.env.TESMARIND_E2E_PREFIX || join(build, 'e2e-prefix');
 export const caDir = join(build, 'release-host-ca');
 
 export const launcherKey = 'Software\\7c41e9a2-3b5d-5f08-9e6a-2d4b8c1f0a37';
 export const uninstallKey = 'Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\7c41e9a2-3b5d-5f08-9e6a-2d4b8c1f0a37';
 export const webView2Key = 'Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+// Where Edge Update tells loaders the runtime's version folder ("EBWebView").
+export const webView2StateKey = 'Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+// The runtime double's client DLL, as the Windows build makes it.
+export const runtimeDoubleDll = join(build, 'fixtures', 'webview2-double', 'EmbeddedBrowserWebView.dll');
 
 export { sleep };
 // Wine is slow to start things: waits here default to 15 s, polled every 100 ms.
@@ -120,19 +125,37 @@ export async function importRegistry(lines) {
 
 const hiveNames = { HKCU: 'HKEY_CURRENT_USER', HKLM: 'HKEY_LOCAL_MACHINE' };
 
+// The per-user runtime folder of a WebView2 version, as a Linux path.
+export const runtimeFolder = async (version) =>
+  join(await userFolder(), 'AppData', 'Local', 'Microsoft', 'EdgeWebView', 'Application', version);
+
 // Back to a machine without the launcher: every Wine process ended, the
 // launcher's records, folders, data folder and this program's work folders
-// gone, and WebView2 registered (or not).
-export async function resetPrefix({ webView2 = '120.0.2210.91' } = {}) {
+// gone, and a WebView2 runtime (the double) installed per user at that
+// version, or none. `client: false` leaves the version recorded but installs
+// no client DLL (the runtime is registered but unusable).
+export async function resetPrefix({ webView2 = '120.0.2210.91', client = true } = {}) {
   await inPrefix('wineserver', ['-k']);
   await inPrefix('wineserver', ['-w'], { timeoutMs: 20000 });
   await warmPrefix();
   const lines = [];
   for (const hive of ['HKCU', 'HKLM']) {
-    for (const key of [launcherKey, uninstallKey, webView2Key, webView2Key.replace('Software\\', 'Software\\WOW6432Node\\')])
+    for (const key of [launcherKey, uninstallKey, webView2Key, webView2StateKey]) {
       lines.push(`[-${hiveNames[hive]}\\${key}]`, '');
+      lines.push(`[-${hiveNames[hive]}\\${key.replace('Software\\', 'Software\\WOW6432Node\\')}]`, '');
+    }
   }
-  if (webView2) lines.push(`[${hiveNames.HKCU}\\${webView2Key}]`, `"pv"="${webView2}"`, '');
+  await rm(join(await userFolder(), 'AppData', 'Local', 'Microsoft', 'EdgeWebView'), { recursive: true, force: true });
+  if (webView2) {
+    lines.push(`[${hiveNames.HKCU}\\${webView2Key}]`, `"pv"="${webView2}"`, '');
+    const folder = await runtimeFolder(webView2);
+    lines.push(`[${hiveNames.HKCU}\\${webView2StateKey}]`,
+      `"EBWebView"="${windowsPathInPrefix(folder).replace(/\\/g, '\\\\')}"`, '');
+    if (client) {
+      await mkdir(join(folder, 'EBWebView', 'x64'), { recursive: true });
+      await copyFile(runtimeDoubleDll, join(folder, 'EBWebView', 'x64', 'EmbeddedBrowserWebView.dll'));
+    }
+  }
   await importRegistry(lines);
   await rm(await perUserInstallFolder(), { recursive: true, force: true });
   await rm(join(prefix, 'drive_c', 'Program Files', 'Tesmarind Launcher'), { recursive: true, force: true });
@@ -247,58 +270,36 @@ export async function winePids(exeName) {
   return inPrefixOnly;
 }
 
-let browserPromise;
-export function browser() {
-  browserPromise ??= chromium.launch({
-    executablePath: '/usr/bin/chromium', headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  return browserPromise;
-}
-export async function closeBrowser() {
-  if (browserPromise) await (await browserPromise).close().catch(() => {});
-  browserPromise = undefined;
-}
-
-// Starts TesmarindSetup.exe in the prefix. `release` gives the proxy to the
-// test release host; `env` adds variables; without `harness` the program is
-// not told where to hand its window's address, so its window cannot open.
-export async function launchSetup({ release, env = {}, harness = true } = {}) {
-  await mkdir(join(root, 'build', 'tmp'), { recursive: true });
-  const dir = await mkdtemp(join(root, 'build', 'tmp', 'setup-'));
-  const windowFile = join(dir, 'window.txt');
+// Starts TesmarindSetup.exe in the prefix with a runtime double's driver of
+// its own. `release` gives the proxy to the test release host; `env` adds
+// variables; `locale` is the web view's language.
+export async function launchSetup({ release, env = {}, locale = 'en-US' } = {}) {
+  const runtime = await startRuntimeDouble({ locale });
   const childEnv = {
-    ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix,
-    ...(harness ? { TESMARIND_HARNESS_FILE: winPath(windowFile) } : {}),
+    ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, ...runtime.env,
     ...(release ? { HTTPS_PROXY: `http://127.0.0.1:${release.host.connectPort}` } : {}),
     ...env,
   };
   const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$1"', root, exe],
     { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
-  const { exited, lines, opens, output } = watchChild(child, windowFile);
-  const pages = [];
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', (d) => { output += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   return {
-    child, exited, lines, opens, output,
+    child, exited, runtime,
+    output: () => output,
     exitCode: () => child.exitCode,
-    // The page of the n-th window the program opened (1-based), in a new browser page.
-    async openPage(n = 1, limitMs = 60000) {
-      const address = (await until(`window ${n}`, async () => (await opens())[n - 1], limitMs, 200));
-      const page = await (await browser()).newPage({ viewport: { width: 800, height: 360 }, locale: 'en-US' });
-      pages.push(page);
-      await page.goto(address);
-      return page;
-    },
-    async closePages() {
-      for (const p of pages.splice(0)) await p.close().catch(() => {});
-    },
+    // The page of the n-th web view the program made (1-based), once it has loaded.
+    openPage: (n = 1, limitMs = 60000) => runtime.page(n, limitMs),
+    // How many web views the program has made so far.
+    webViews: () => runtime.pages().length,
     async stop() {
-      for (const p of pages.splice(0)) await p.close().catch(() => {});
       if (child.exitCode === null) {
         try { process.kill(-child.pid, 'SIGTERM'); } catch {}
         await Promise.race([exited, sleep(5000)]);
       }
-      await rm(dir, { recursive: true, force: true });
+      await runtime.stop();
     },
   };
 }
@@ -379,7 +380,6 @@ export function sharedScene(published = { version: '2.3.1' }) {
     scene.release = await startRelease(published);
   });
   after(async () => {
-    await closeBrowser();
     await scene.release?.stop();
     await inPrefix('wineserver', ['-k']);
   });
