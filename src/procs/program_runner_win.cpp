@@ -1,6 +1,7 @@
 #include "procs/program_runner_win.hpp"
 
 #include "common/wide_win.hpp"
+#include "procs/standard_handles_win.hpp"
 
 namespace tesmarind {
 namespace {
@@ -58,15 +59,10 @@ class WinProgramRunner final : public ProgramRunner {
   static RunOutcome runPlain(std::string_view program, std::string_view arguments) {
     // The arguments go on unchanged: the installer's "/D=" must stay unquoted.
     std::wstring commandLine = L"\"" + toWide(program) + L"\" " + toWide(arguments);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    StandardHandlesOnly handles;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &info))
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, handles.inheritHandles(),
+                        handles.creationFlags(), nullptr, nullptr, handles.startup(), &info))
       return RunOutcome{RunOutcome::NotStarted{errorCode(GetLastError())}};
     CloseHandle(info.hThread);
     return waitForExit(info.hProcess, WaitFailure::LastError);

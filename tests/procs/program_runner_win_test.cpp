@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 
+#include "common/unique_handle_win.hpp"
 #include "procs/file_system_access_win.hpp"
 #include "procs/installed_record.hpp"
 #include "procs/installer_arguments.hpp"
@@ -12,6 +13,7 @@
 #include "procs/shell_access_win.hpp"
 #include "procs/system_folders_win.hpp"
 #include "support/launcher_fixture_win.hpp"
+#include "support/probe_process_win.hpp"
 
 namespace tesmarind {
 namespace {
@@ -134,6 +136,17 @@ TEST(ProgramRunner, AMissingProgramIsNotStartedWithTheSystemCode) {
   const auto runner = buildProgramRunner();
   EXPECT_EQ(runner->runAndWait(temp.sub("missing.exe"), "/S", false),
             (RunOutcome{RunOutcome::NotStarted{ERROR_FILE_NOT_FOUND}}));
+}
+
+TEST(ProgramRunner, TheInstallerInheritsNoHandleButTheStandardOnes) {
+  // An inheritable handle of ours, as a socket or a kept file would be.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const UniqueHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  const std::string probe = fromWide(test::besideTests(L"handle_probe.exe"));
+  const std::string value = std::to_string(reinterpret_cast<ULONG_PTR>(event.get()));
+  EXPECT_EQ(buildProgramRunner()->runAndWait(probe, value, false), (RunOutcome{RunOutcome::Exited{0}}))
+      << "the started program can use our event";
 }
 
 // Wine never shows a UAC prompt, never refuses one and always hands back a

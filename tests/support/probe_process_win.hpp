@@ -10,13 +10,18 @@
 
 namespace tesmarind::test {
 
-// Runs `program` (a fixture program beside the test program) with the raw
-// argument text and returns its exit code (0xFFFFFFFF if it could not run).
-inline DWORD runBeside(const std::wstring& program, const std::wstring& arguments) {
+// The path of a fixture program beside the test program.
+inline std::wstring besideTests(const std::wstring& program) {
   wchar_t self[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring path(self, n);
-  path = path.substr(0, path.find_last_of(L'\\') + 1) + program;
+  return path.substr(0, path.find_last_of(L'\\') + 1) + program;
+}
+
+// Runs `program` (a fixture program beside the test program) with the raw
+// argument text and returns its exit code (0xFFFFFFFF if it could not run).
+inline DWORD runBeside(const std::wstring& program, const std::wstring& arguments) {
+  const std::wstring path = besideTests(program);
   std::wstring command = L"\"" + path + L"\" " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof si;
