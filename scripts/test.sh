@@ -55,14 +55,12 @@ else
   fail_build "native build failed"
 fi
 
-# The engine's tests again under ThreadSanitizer: they race commands, runs,
-# cancels and the window close on purpose. Only the test binary is built.
-engine_tests='EmitForRun.*:FailRun.*:StartJob.*:CancelRun.*:ProgressReporter.*:InstallJob.*:InstallCommand.*'
-engine_tests+=':Repair.*:CloseLauncher.*:ShutdownOnClose.*:GetState.*:ChooseFolder.*:OpenLauncher.*'
-engine_tests+=':CommandBridge.*:BlockingPool.*'
+# The whole native test binary again under ThreadSanitizer: the engine's tests
+# race commands, runs, cancels and the window close on real threads on purpose,
+# and no test is left out by a hand-kept list. Only the test binary is built.
 if cmake --preset native-tsan >build/logs/tsan-configure.log 2>&1 &&
    cmake --build --preset native-tsan -j "$jobs" --target core_tests >build/logs/tsan-build.log 2>&1; then
-  TSAN_OPTIONS="halt_on_error=0 exitcode=66" build/native-tsan/core_tests --gtest_filter="$engine_tests" \
+  TSAN_OPTIONS="halt_on_error=0 exitcode=66" build/native-tsan/core_tests \
     >build/logs/tsan-test.log 2>&1
   count_gtest build/logs/tsan-test.log $?
 else
