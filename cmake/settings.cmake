@@ -42,6 +42,8 @@ set(TESMARIND_FEED_KEYS "testprime:${key1},testalt:${key2}" CACHE STRING
     "Trusted feed keys, name:base64 primary first, comma-separated")
 set(TESMARIND_BOOTSTRAPPER "" CACHE FILEPATH "WebView2 bootstrapper carried in the exe (empty: the test stand-in)")
 
+include(${CMAKE_CURRENT_LIST_DIR}/settings_checks.cmake)
+
 # The keys become a C++ initializer list: {"name", "base64"}, ...
 string(REPLACE "," ";" key_list "${TESMARIND_FEED_KEYS}")
 set(TESMARIND_FEED_KEYS_CXX "")

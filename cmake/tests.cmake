@@ -23,6 +23,7 @@ if(NOT WIN32)
     TESMARIND_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TESMARIND_SHARED_DIR="${shared_dir}")
   tesmarind_strict(core_tests)
   gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  include(cmake/settings_tests.cmake)
 else()
   # Windows tests run one process per test under Wine, through the emulator
   # wrapper; discovery happens when CTest starts, so building needs no Wine.
