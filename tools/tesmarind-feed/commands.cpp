@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -13,11 +17,13 @@
 #include <vector>
 
 #include "feed/latest_yml.hpp"
+#include "feed/version.hpp"
 #include "net/fetch_error.hpp"
 #include "verify/base64.hpp"
 #include "verify/feed_signature.hpp"
 #include "verify/feed_signer.hpp"
 #include "verify/hex.hpp"
+#include "verify/sha512.hpp"
 #include "verify/signature_file.hpp"
 
 namespace tesmarind::feedtool {
@@ -82,6 +88,98 @@ std::optional<std::vector<FeedKey>> parseKeyList(std::string_view list) {
   }
 }
 
+// The subcommand's "--name value" options, "--force", and the other arguments in order.
+struct Options {
+  std::map<std::string, std::string> values;
+  std::vector<std::string_view> rest;
+  bool force = false;
+
+  // False when an option is unknown, given twice or lacks its value, or a
+  // required one is missing.
+  bool parse(std::span<const std::string_view> args, std::initializer_list<std::string_view> required) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--force") {
+        if (force) return false;
+        force = true;
+      } else if (std::find(required.begin(), required.end(), args[i]) != required.end()) {
+        if (i + 1 >= args.size() || !values.emplace(std::string(args[i]), std::string(args[i + 1])).second)
+          return false;
+        ++i;
+      } else if (args[i].starts_with("--")) {
+        return false;
+      } else {
+        rest.push_back(args[i]);
+      }
+    }
+    return values.size() == required.size();
+  }
+};
+
+std::optional<SigningKey> loadKey(const std::string& keyPath) {
+  const auto keyText = readFile(keyPath);
+  if (!keyText) {
+    usage("cannot read " + keyPath);
+    return std::nullopt;
+  }
+  auto key = readKeyFile(*keyText);
+  if (!key || !isKeyName(key->name)) {
+    usage(keyPath + " is not a key file (\"key: NAME\" and an Ed25519 private key)");
+    return std::nullopt;
+  }
+  return key;
+}
+
+// A feed that every client would refuse is never signed: 0 when the
+// program's own reader accepts `feed`, else its error (printed) and kFailed.
+int refuseUnreadable(const std::string& feed) {
+  const auto info = readLatestYml(bytesOf(feed));
+  if (info) return 0;
+  std::cout << text(FetchError{fetch::Feed{info.error()}}) << "\n";
+  return kFailed;
+}
+
+// Writes `content` to `path`; an existing file is replaced only when `force`.
+bool writeFile(const std::string& path, std::string_view content, bool force) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL), 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+std::string cannotWrite(const std::string& path, bool force) {
+  if (!force && ::access(path.c_str(), F_OK) == 0) return path + " exists (give --force to replace it)";
+  return "cannot write " + path;
+}
+
+// Signs `feed` and writes the signature file, after the program's own
+// verifier has accepted what is about to be written.
+int writeSignature(const SigningKey& key, const std::string& feed, const std::string& sigPath, bool force) {
+  const auto signature = signMessage(key, bytesOf(feed));
+  const auto publicKey = publicKeyOf(key);
+  if (!signature || !publicKey) return usage("cannot sign with the key " + key.name);
+  const std::string sigText = formatSignatureFile(key.name, *signature);
+  const FeedKey self{key.name, *publicKey};
+  if (!verifyFeedSignature(std::span(&self, 1), bytesOf(feed), sigText))
+    return usage("the signature does not pass the setup's own check");
+  if (!writeFile(sigPath, sigText, force)) return usage(cannotWrite(sigPath, force));
+  return 0;
+}
+
+// The time now in UTC as the feed writes its release date.
+std::string utcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  return text;
+}
+
 }  // namespace
 
 int keygen(std::span<const std::string_view> args) {
@@ -97,27 +195,45 @@ int keygen(std::span<const std::string_view> args) {
 }
 
 int sign(std::span<const std::string_view> args) {
-  if (args.size() != 3 || args[0] != "--key") return usage("sign --key KEYFILE latest.yml");
-  const std::string keyPath(args[1]);
-  const std::string feedPath(args[2]);
-  const auto keyText = readFile(keyPath);
-  if (!keyText) return usage("cannot read " + keyPath);
-  const auto key = readKeyFile(*keyText);
-  if (!key || !isKeyName(key->name)) return usage(keyPath + " is not a key file (\"key: NAME\" and an Ed25519 private key)");
+  Options o;
+  if (!o.parse(args, {"--key"}) || o.rest.size() != 1) return usage("sign [--force] --key KEYFILE latest.yml");
+  const auto key = loadKey(o.values["--key"]);
+  if (!key) return kUsage;
+  const std::string feedPath(o.rest[0]);
   const auto feed = readFile(feedPath);
   if (!feed) return usage("cannot read " + feedPath);
-  const auto signature = signMessage(*key, bytesOf(*feed));
-  const auto publicKey = publicKeyOf(*key);
-  if (!signature || !publicKey) return usage("cannot sign with " + keyPath);
-  const std::string sigText = formatSignatureFile(key->name, *signature);
-  // The program's own verifier must accept what was just written.
-  const FeedKey self{key->name, *publicKey};
-  if (!verifyFeedSignature(std::span(&self, 1), bytesOf(*feed), sigText))
-    return usage("the signature does not pass the setup's own check");
-  const std::string sigPath = feedPath + ".sig";
-  std::ofstream out(sigPath, std::ios::binary | std::ios::trunc);
-  if (!(out << sigText) || !out.flush()) return usage("cannot write " + sigPath);
-  return 0;
+  if (const int refused = refuseUnreadable(*feed)) return refused;
+  return writeSignature(*key, *feed, feedPath + ".sig", o.force);
+}
+
+int release(std::span<const std::string_view> args) {
+  Options o;
+  if (!o.parse(args, {"--key", "--version"}) || o.rest.size() != 1)
+    return usage("release [--force] --key KEYFILE --version X.Y.Z INSTALLER");
+  const std::string version = o.values["--version"];
+  if (!isValidVersion(version)) {
+    std::cout << "version " << version
+              << " breaks the version rule: three numbers of 1 to 6 digits without leading zeros\n";
+    return kFailed;
+  }
+  const auto key = loadKey(o.values["--key"]);
+  if (!key) return kUsage;
+  const std::filesystem::path installerPath(std::string(o.rest[0]));
+  const auto installer = readFile(installerPath.string());
+  if (!installer) return usage("cannot read " + installerPath.string());
+  const std::string digest = encodeBase64(sha512Of(bytesOf(*installer)));
+  const std::string fileName = installerPath.filename().string();
+  const std::string feed = "version: " + version + "\nfiles:\n  - url: " + fileName + "\n    sha512: " + digest +
+                           "\n    size: " + std::to_string(installer->size()) + "\npath: " + fileName +
+                           "\nsha512: " + digest + "\nreleaseDate: '" + utcNow() + "'\n";
+  // What the program would refuse (the file name, the size) is refused here.
+  if (const int refused = refuseUnreadable(feed)) return refused;
+  const std::string feedPath = (installerPath.parent_path() / "latest.yml").string();
+  // Both files or neither: an earlier release is not half replaced.
+  for (const auto& path : {feedPath, feedPath + ".sig"})
+    if (!o.force && ::access(path.c_str(), F_OK) == 0) return usage(cannotWrite(path, false));
+  if (!writeFile(feedPath, feed, o.force)) return usage(cannotWrite(feedPath, o.force));
+  return writeSignature(*key, feed, feedPath + ".sig", o.force);
 }
 
 int verify(std::span<const std::string_view> args) {

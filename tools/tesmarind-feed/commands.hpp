@@ -10,6 +10,7 @@ namespace tesmarind::feedtool {
 
 int keygen(std::span<const std::string_view> args);
 int sign(std::span<const std::string_view> args);
+int release(std::span<const std::string_view> args);
 int verify(std::span<const std::string_view> args);
 int check(std::span<const std::string_view> args);
 

@@ -1,6 +1,7 @@
 // tesmarind-feed: the release publisher's tool.
 //   tesmarind-feed keygen NAME
-//   tesmarind-feed sign --key KEYFILE latest.yml
+//   tesmarind-feed sign [--force] --key KEYFILE latest.yml
+//   tesmarind-feed release [--force] --key KEYFILE --version X.Y.Z INSTALLER
 //   tesmarind-feed verify --keys NAME:B64[,NAME:B64] FILE SIGFILE
 //   tesmarind-feed check latest.yml
 #include <iostream>
@@ -15,10 +16,12 @@ int main(int argc, char** argv) {
     const std::span<const std::string_view> rest(args.begin() + 1, args.end());
     if (args[0] == "keygen") return keygen(rest);
     if (args[0] == "sign") return sign(rest);
+    if (args[0] == "release") return release(rest);
     if (args[0] == "verify") return verify(rest);
     if (args[0] == "check") return check(rest);
   }
-  std::cerr << "usage: tesmarind-feed keygen NAME | sign --key KEYFILE latest.yml | verify --keys NAME:B64[,NAME:B64] "
+  std::cerr << "usage: tesmarind-feed keygen NAME | sign [--force] --key KEYFILE latest.yml | release [--force] --key "
+               "KEYFILE --version X.Y.Z INSTALLER | verify --keys NAME:B64[,NAME:B64] "
                "FILE SIGFILE | check latest.yml\n";
   return 2;
 }

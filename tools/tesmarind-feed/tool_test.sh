@@ -59,6 +59,47 @@ expect "verify with the test key" 0 "ok" -- "$tool" verify --keys "testalt:$(cat
   fixture.yml fixture.yml.sig
 expect "sign needs a key file" 2 "" -- "$tool" sign --key latest.yml latest.yml
 
+# sign refuses what every client would refuse, and an existing signature.
+sed 's/^version: .*/version: 1.2/' latest.yml >unreadable.yml
+expect "sign refuses a feed the reader refuses" 1 'latest.yml: Malformed("version")' -- \
+  "$tool" sign --key pipeline.pem unreadable.yml
+[ ! -e unreadable.yml.sig ] || { echo "FAIL sign wrote a signature for a refused feed"; failures=$((failures + 1)); }
+cp latest.yml.sig before.sig
+expect "sign keeps an existing signature" 2 "" -- "$tool" sign --key pipeline.pem latest.yml
+cmp -s before.sig latest.yml.sig || { echo "FAIL sign replaced the signature"; failures=$((failures + 1)); }
+expect "sign --force replaces it" 0 "" -- "$tool" sign --force --key pipeline.pem latest.yml
+expect "verify the replaced signature" 0 "ok" -- "$tool" verify --keys "$pub" latest.yml latest.yml.sig
+
+# release: latest.yml and its signature from the installer in one step.
+mkdir rel
+head -c 100000 /dev/urandom >rel/TesmarindLauncher-Setup-1.4.0.exe
+expect "release" 0 "" -- "$tool" release --key pipeline.pem --version 1.4.0 rel/TesmarindLauncher-Setup-1.4.0.exe
+rel_hex=$(sha512sum rel/TesmarindLauncher-Setup-1.4.0.exe | cut -d' ' -f1)
+expect "release's feed reads back" 0 \
+  "$(printf 'version: 1.4.0\nfileName: TesmarindLauncher-Setup-1.4.0.exe\nsize: 100000\nsha512: %s' "$rel_hex")" -- \
+  "$tool" check rel/latest.yml
+expect "release's signature verifies" 0 "ok" -- "$tool" verify --keys "$pub" rel/latest.yml rel/latest.yml.sig
+grep -q "^releaseDate: '[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9:]\{8\}\.000Z'$" rel/latest.yml ||
+  { echo "FAIL release date: $(grep releaseDate rel/latest.yml)"; failures=$((failures + 1)); }
+cp rel/latest.yml rel/before.yml
+expect "release keeps an existing release" 2 "" -- \
+  "$tool" release --key pipeline.pem --version 1.4.0 rel/TesmarindLauncher-Setup-1.4.0.exe
+cmp -s rel/before.yml rel/latest.yml || { echo "FAIL release replaced latest.yml"; failures=$((failures + 1)); }
+expect "release --force replaces it" 0 "" -- \
+  "$tool" release --force --key pipeline.pem --version 1.4.0 rel/TesmarindLauncher-Setup-1.4.0.exe
+mkdir other
+cp rel/TesmarindLauncher-Setup-1.4.0.exe other/
+for bad in 1.4 1.04.0 1.4.0.1 1234567.0.0 v1.4.0 ''; do
+  expect "release refuses version '$bad'" 1 \
+    "version $bad breaks the version rule: three numbers of 1 to 6 digits without leading zeros" -- \
+    "$tool" release --key pipeline.pem --version "$bad" other/TesmarindLauncher-Setup-1.4.0.exe
+done
+expect "release refuses a file the reader refuses" 1 'latest.yml: BadFile' -- \
+  "$tool" release --key pipeline.pem --version 1.5.0 other/TesmarindLauncher-Setup-1.4.0.exe
+[ ! -e other/latest.yml ] && [ ! -e other/latest.yml.sig ] ||
+  { echo "FAIL release wrote files for a refused release"; failures=$((failures + 1)); }
+expect "release needs its options" 2 "" -- "$tool" release --key pipeline.pem other/TesmarindLauncher-Setup-1.4.0.exe
+
 # check: the program's own reader.
 expect "check ok" 0 "$(printf 'version: 1.2.3\nfileName: setup-1.2.3.exe\nsize: 4096\nsha512: %s' "$digest_hex")" -- \
   "$tool" check latest.yml
