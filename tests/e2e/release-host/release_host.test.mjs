@@ -157,3 +157,12 @@ test('a host stops by itself when its lifetime is over', async () => {
     s.on('error', reject);
   }));
 });
+
+test('a release whose version breaks the version rule is refused and nothing is written', () => {
+  for (const version of ['1.2', '1.02.3', '1.2.3.4', '1234567.0.0', 'v1.2.3', '']) {
+    const out = join(dir, `refused-${version || 'empty'}`);
+    assert.throws(() => makeRelease({ installer: join(dir, 'in.bin'), dir: out, version }), /breaks the version rule/,
+      version);
+    assert.throws(() => readFileSync(join(out, 'latest.yml')), { code: 'ENOENT' }, version);
+  }
+});

@@ -33,8 +33,18 @@ export function feedText({ version, fileName, sha512, size }) {
   ].join('\n');
 }
 
+// The program's version rule: three numbers of 1 to 6 digits without leading
+// zeros. A feed with any other version is refused by every client, so the
+// test host never publishes one (tesmarind-feed release refuses it too).
+const versionRule = /^(0|[1-9][0-9]{0,5})\.(0|[1-9][0-9]{0,5})\.(0|[1-9][0-9]{0,5})$/;
+
 // Writes <dir>/<installer name>, <dir>/latest.yml and <dir>/latest.yml.sig.
+// The file name is not held to the program's rule here: the host's own tests
+// publish names with spaces to exercise its URL handling.
 export function makeRelease({ installer, dir, version, fileName = basename(installer), keyName = 'testprime' }) {
+  if (!versionRule.test(String(version))) {
+    throw new Error(`version ${version} breaks the version rule: three numbers of 1 to 6 digits without leading zeros`);
+  }
   mkdirSync(dir, { recursive: true });
   const bytes = readFileSync(installer);
   if (resolve(installer) !== resolve(join(dir, fileName))) copyFileSync(installer, join(dir, fileName));
