@@ -92,6 +92,16 @@ else
   fail_build "windows build failed"
 fi
 
+# The release configuration, built as a publisher builds it (throwaway keys,
+# the stand-in bootstrapper as the carried file): the whole-program tier runs
+# the file we ship once through a fresh install.
+if scripts/release-check.sh >build/logs/release-check.log 2>&1; then
+  export TESMARIND_RELEASE_BUILD="$root/build/release-check"
+else
+  tail -n 20 build/logs/release-check.log
+  fail_build "release build failed"
+fi
+
 # Browser and whole-program tier (node's test runner), when the project has it.
 if [ -x scripts/e2e.sh ]; then
   if scripts/e2e.sh >build/logs/e2e.log 2>&1; then :; else status=1; fi

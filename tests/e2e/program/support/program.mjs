@@ -182,11 +182,13 @@ export async function publishRelease(dir, { version = '2.3.1', keyName = 'testpr
 }
 
 // A release of the launcher fixture on a fresh test release host, trusted by the prefix.
-export async function startRelease({ faults = [], ...published } = {}) {
+// `hostNames` ({releaseHost, downloadDomain}) serve the names a build other
+// than the test build looks for.
+export async function startRelease({ faults = [], hostNames = {}, ...published } = {}) {
   await mkdir(join(root, 'build', 'tmp'), { recursive: true });
   const dir = await mkdtemp(join(root, 'build', 'tmp', 'release-'));
   const release = await publishRelease(dir, published);
-  const host = await startReleaseHost({ dir, faults, caDir, lifetimeSeconds: 900 });
+  const host = await startReleaseHost({ dir, faults, caDir, lifetimeSeconds: 900, ...hostNames });
   await trustHost(host);
   return {
     ...release, host,
@@ -273,14 +275,14 @@ export async function winePids(exeName) {
 // Starts TesmarindSetup.exe in the prefix with a runtime double's driver of
 // its own. `release` gives the proxy to the test release host; `env` adds
 // variables; `locale` is the web view's language.
-export async function launchSetup({ release, env = {}, locale = 'en-US' } = {}) {
+export async function launchSetup({ release, env = {}, locale = 'en-US', program = exe } = {}) {
   const runtime = await startRuntimeDouble({ locale });
   const childEnv = {
     ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, ...runtime.env,
     ...(release ? { HTTPS_PROXY: `http://127.0.0.1:${release.host.connectPort}` } : {}),
     ...env,
   };
-  const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$1"', root, exe],
+  const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$1"', root, program],
     { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   let output = '';
   child.stdout.on('data', (d) => { output += d; });
