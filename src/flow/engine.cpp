@@ -47,11 +47,14 @@ class RunningJobGuard {
 
 void Engine::startJob(InstallTarget target) const {
   auto [runId, flag] = withState([](EngineState& s) {
+    if (s.closed) return std::pair{s.runId, CancelFlag{}};
     s.cancelFlag->store(true);
     ++s.runId;
     s.cancelFlag = newCancelFlag();
     return std::pair{s.runId, s.cancelFlag};
   });
+  // A command that was on its way when the window closed starts nothing.
+  if (!flag) return;
   // The guard keeps the shared parts alive through its own copy of them.
   auto guard = std::make_shared<RunningJobGuard>(shared_->runningJobs);
   core_->jobs->spawn([engine = *this, target = std::move(target), runId = runId, flag = flag,

@@ -38,6 +38,8 @@ struct EngineState {
   CancelFlag cancelFlag = newCancelFlag();
   std::uint64_t runId = 0;
   bool installerRunning = false;
+  // The window was allowed to close: no run starts any more.
+  bool closed = false;
 };
 
 }  // namespace tesmarind

@@ -17,7 +17,12 @@ bool installerRunning(const Engine& engine) {
 }  // namespace
 
 CloseDecision shutdownOnClose(const Engine& engine) {
-  if (installerRunning(engine)) return CloseDecision::Refuse;
+  const bool refused = engine.withState([](EngineState& s) {
+    if (s.installerRunning) return true;
+    s.closed = true;  // from here on no run starts
+    return false;
+  });
+  if (refused) return CloseDecision::Refuse;
   engine.cancelRun();
   // A job still reading the feed does not hold the close up for long: after
   // the wait the window closes regardless.

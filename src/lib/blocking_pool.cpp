@@ -4,56 +4,66 @@
 
 namespace tesmarind {
 
-BlockingPool::BlockingPool(std::size_t maxThreads) : maxThreads_(maxThreads == 0 ? 1 : maxThreads) {}
+BlockingPool::BlockingPool(std::size_t maxThreads, std::chrono::milliseconds stopWait)
+    : maxThreads_(maxThreads == 0 ? 1 : maxThreads), stopWait_(stopWait) {}
 
 BlockingPool::~BlockingPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  std::unique_lock lock(state_->mutex);
+  state_->stopping = true;
+  state_->wake.notify_all();
+  const bool allEnded = state_->exited.wait_for(lock, stopWait_, [this] { return state_->alive == 0; });
+  auto threads = std::move(threads_);
+  lock.unlock();
+  for (auto& t : threads) {
+    if (allEnded)
+      t.join();
+    else
+      t.detach();  // still in a long body; it ends on its own, or with the process
   }
-  wake_.notify_all();
-  for (auto& t : threads_) t.join();
 }
 
 void BlockingPool::post(std::function<void()> task) {
   {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(task));
+    std::lock_guard lock(state_->mutex);
+    state_->queue.push_back(std::move(task));
     task = nullptr;
     // A thread that is starting counts as idle, so a burst of posts does not
     // start more threads than it has tasks.
-    if (queue_.size() > idle_ && threads_.size() < maxThreads_) {
+    if (state_->queue.size() > state_->idle && threads_.size() < maxThreads_) {
       try {
-        threads_.emplace_back([this] { work(); });
-        ++idle_;
+        threads_.emplace_back([state = state_] { work(state); });
+        ++state_->idle;
+        ++state_->alive;
       } catch (const std::system_error&) {
         // The system has no thread to spare: a running worker takes the task
         // when it is free. With no worker at all the caller runs it.
         if (threads_.empty()) {
-          task = std::move(queue_.back());
-          queue_.pop_back();
+          task = std::move(state_->queue.back());
+          state_->queue.pop_back();
         }
       }
     }
   }
   if (task) return task();
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
-void BlockingPool::work() {
-  std::unique_lock lock(mutex_);
+void BlockingPool::work(const std::shared_ptr<State>& state) {
+  std::unique_lock lock(state->mutex);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    --idle_;
-    if (queue_.empty()) return;  // stopping, and nothing left to run
-    auto task = std::move(queue_.front());
-    queue_.pop_front();
+    state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+    --state->idle;
+    if (state->queue.empty()) break;  // stopping, and nothing left to run
+    auto task = std::move(state->queue.front());
+    state->queue.pop_front();
     lock.unlock();
     task();
     task = nullptr;
     lock.lock();
-    ++idle_;
+    ++state->idle;
   }
+  --state->alive;
+  state->exited.notify_all();
 }
 
 }  // namespace tesmarind

@@ -1,13 +1,19 @@
 // The pool for blocking command bodies. It grows a thread whenever a task
 // arrives and no worker is idle (up to a cap), because bodies may block for
 // long (a folder dialog, a 10-second wait for the launcher), and one such body
-// must not hold up the others. post() may be called from any thread; the
-// destructor waits for queued and running tasks to end.
+// must not hold up the others. post() may be called from any thread.
+//
+// The destructor lets queued and running tasks finish, waiting for them up to
+// `stopWait`; a body still running after that (the program is ending) is left
+// to finish on its own: workers keep only the pool's shared state alive, and a
+// task keeps alive what it captured.
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,7 +22,8 @@ namespace tesmarind {
 
 class BlockingPool {
  public:
-  explicit BlockingPool(std::size_t maxThreads = 64);
+  explicit BlockingPool(std::size_t maxThreads = 64,
+                        std::chrono::milliseconds stopWait = std::chrono::milliseconds(1000));
   ~BlockingPool();
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
@@ -24,15 +31,21 @@ class BlockingPool {
   void post(std::function<void()> task);
 
  private:
-  void work();
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable exited;
+    std::deque<std::function<void()>> queue;
+    std::size_t idle = 0;
+    std::size_t alive = 0;
+    bool stopping = false;
+  };
+  static void work(const std::shared_ptr<State>& state);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::vector<std::thread> threads_;  // touched under state_->mutex
   std::size_t maxThreads_;
-  bool stopping_ = false;
+  std::chrono::milliseconds stopWait_;
 };
 
 }  // namespace tesmarind

@@ -1,13 +1,12 @@
 #include "lib/setup_step.hpp"
 
 #include "lib/engine_backend.hpp"
-#include "lib/shell_event_sink.hpp"
 
 namespace tesmarind {
 
 ShellApplication::SetupStep makeSetupStep(EngineMaker makeEngine, StartFailure& failure) {
   return [makeEngine = std::move(makeEngine), &failure](ShellApplication& app) {
-    Engine engine = makeEngine(std::make_shared<ShellEventSink>(app));
+    Engine engine = makeEngine(app.eventSink());
     // A second registration is refused and the new engine dropped with it.
     (void)app.manage(std::make_shared<EngineBackend>(std::move(engine), std::make_shared<BlockingPool>()));
     auto fail = [&app, &failure](std::string text) {

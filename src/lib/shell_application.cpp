@@ -1,6 +1,5 @@
 #include "lib/shell_application.hpp"
 
-#include "lib/page_bridge.hpp"
 
 namespace tesmarind {
 
@@ -10,7 +9,15 @@ Result<std::unique_ptr<ShellApplication>, std::string> ShellApplication::build(D
   app->setup_ = std::move(description.setup);
   app->host_ = description.makeHost(*app);
   if (!app->host_) return std::unexpected(std::string("the application's window could not be prepared"));
+  app->events_ = std::make_shared<ShellEventSink>(*app->host_);
   return app;
+}
+
+ShellApplication::~ShellApplication() {
+  if (events_) events_->close();
+  host_.reset();
+  std::lock_guard lock(mutex_);
+  engine_.reset();
 }
 
 bool ShellApplication::manage(std::shared_ptr<ShellBackend> engine) {
@@ -29,7 +36,7 @@ Result<void, std::string> ShellApplication::createWindow(std::function<void(std:
   return host_->open(std::move(failed));
 }
 
-void ShellApplication::publish(nlohmann::json payload) { host_->publish(eventChannel, payload); }
+std::shared_ptr<EventSink> ShellApplication::eventSink() const { return events_; }
 
 void ShellApplication::exit(int code) { host_->requestExit(code); }
 

@@ -46,6 +46,16 @@ TEST(ShutdownOnClose, CancelsAndDeletesTheKeptDownload) {
   EXPECT_TRUE(f.clock->sleeps().empty()) << "no job to wait for";
 }
 
+TEST(ShutdownOnClose, NoRunStartsOnceTheWindowMayClose) {
+  EngineFixture f;
+  ASSERT_EQ(shutdownOnClose(f.engine), CloseDecision::Proceed);
+  const auto runId = f.state().runId;
+  // An install command that was already on its way when the close went through.
+  f.engine.startJob(FreshInstall{"D:\\Tesmarind Launcher", true});
+  EXPECT_EQ(f.jobs->spawned(), 0);
+  EXPECT_EQ(f.state().runId, runId);
+}
+
 TEST(ShutdownOnClose, WaitsAtMostThreeSecondsForRunningJobs) {
   EngineFixture f;
   f.engine.startJob(FreshInstall{"D:\\Tesmarind Launcher", true});  // held: it never ends
