@@ -7,14 +7,13 @@
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
 #include "net/http_client_win.hpp"
+#include "net/network_limits.hpp"
 #include "net/socks_bridge_win.hpp"
 
 namespace tesmarind {
 namespace {
 
 constexpr wchar_t kUserAgent[] = L"TesmarindSetup/0.1.0";
-constexpr int kConnectMs = 15000;
-constexpr int kResponseHeadMs = 30000;
 // Body reads have no limit of their own (the 60-second no-data rule is the
 // receiver's); this only lets a pump thread end some time after its stalled
 // connection was given up, since a blocked read cannot be woken.
@@ -168,7 +167,7 @@ class WinHttpClient final : public HttpAccess {
     if (!request.h) return network("requesting " + url.host);
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-    DWORD headLimit = kResponseHeadMs;
+    DWORD headLimit = static_cast<DWORD>(sessionTimeouts.receiveMs);
     WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headLimit, sizeof headLimit);
     // Set before the request: Wine puts the body's read limit on the socket
     // when the head has arrived, and a later change does not reach it.
@@ -203,8 +202,9 @@ class WinHttpClient final : public HttpAccess {
                        : WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
                                      WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session.h) return session;
-    // Resolve: no limit of its own; connect 15 s; send and response head 30 s.
-    WinHttpSetTimeouts(session.h, 0, kConnectMs, kResponseHeadMs, kResponseHeadMs);
+    // Resolve and connect 15 s each; send and response head 30 s.
+    const auto& t = sessionTimeouts;
+    WinHttpSetTimeouts(session.h, t.resolveMs, t.connectMs, t.sendMs, t.receiveMs);
     DWORD perHost = kConnectionsPerHost;
     WinHttpSetOption(session.h, WINHTTP_OPTION_MAX_CONNS_PER_SERVER, &perHost, sizeof perHost);
     DWORD perHost10 = kConnectionsPerHost;

@@ -1,8 +1,8 @@
 // The HTTP client on WinHTTP (Secure Channel TLS, the system's trusted roots).
-// Every client: User-Agent "TesmarindSetup/0.1.0", 15 s to connect, 30 s to
-// the response head, no redirects followed, no decompression, every status a
-// response, proxy from the environment read when the client is built. A
-// client may be used from several threads at once.
+// Every client: User-Agent "TesmarindSetup/0.1.0", 15 s to resolve the host
+// name, 15 s to connect, 30 s to the response head, no redirects followed, no
+// decompression, every status a response, proxy from the environment read when
+// the client is built. A client may be used from several threads at once.
 #pragma once
 #include <memory>
 

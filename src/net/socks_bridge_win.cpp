@@ -4,19 +4,21 @@
 #include <iphlpapi.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "net/bounded_call.hpp"
+#include "net/network_limits.hpp"
 #include "net/socks_bridge_win.hpp"
 
 namespace tesmarind {
 namespace {
 
 constexpr DWORD kHandshakeMs = 30000;
-constexpr int kConnectSeconds = 15;
 
 class Socket {
  public:
@@ -113,36 +115,66 @@ bool fromThisProcess(SOCKET client, std::uint16_t bridgePort) {
   return false;
 }
 
-// Connects to host:port (host without brackets) within the time limit.
+struct Address {
+  sockaddr_storage storage{};
+  int length = 0;
+  int family = 0;
+};
+
+// The stream addresses of host (and port; 0 for none). The system's lookup
+// has no time limit of its own, so it runs on a thread of its own and is
+// waited for at most as long as a connection; none when it fails, takes
+// longer or cannot be started.
+std::vector<Address> lookUp(const std::string& host, std::uint16_t port, int family) {
+  auto found = callWithin<std::vector<Address>>(nameLookupLimit, [host, port, family] {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* list = nullptr;
+    const std::string service = std::to_string(port);
+    std::vector<Address> out;
+    if (getaddrinfo(host.c_str(), port != 0 ? service.c_str() : nullptr, &hints, &list) != 0) return out;
+    for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
+      if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+      Address address;
+      std::memcpy(&address.storage, a->ai_addr, a->ai_addrlen);
+      address.length = static_cast<int>(a->ai_addrlen);
+      address.family = a->ai_family;
+      out.push_back(address);
+    }
+    freeaddrinfo(list);
+    return out;
+  });
+  return found ? std::move(*found) : std::vector<Address>{};
+}
+
+// Connects to host:port (host without brackets); the lookup and then all the
+// attempts together are each bounded by their time limit.
 Socket connectTo(const std::string& host, std::uint16_t port, int family = AF_UNSPEC) {
-  addrinfo hints{};
-  hints.ai_family = family;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return Socket();
-  Socket result;
-  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    Socket s(socket(a->ai_family, a->ai_socktype, a->ai_protocol));
+  const auto addresses = lookUp(host, port, family);
+  const auto deadline = std::chrono::steady_clock::now() + connectLimit;
+  for (const Address& a : addresses) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    Socket s(socket(a.family, SOCK_STREAM, IPPROTO_TCP));
     if (!s.valid()) continue;
     u_long nonBlocking = 1;
     ioctlsocket(s.get(), FIONBIO, &nonBlocking);
-    connect(s.get(), a->ai_addr, static_cast<int>(a->ai_addrlen));
+    connect(s.get(), reinterpret_cast<const sockaddr*>(&a.storage), a.length);
     fd_set writable, failed;
     FD_ZERO(&writable);
     FD_ZERO(&failed);
     FD_SET(s.get(), &writable);
     FD_SET(s.get(), &failed);
-    timeval limit{kConnectSeconds, 0};
+    timeval limit{static_cast<long>(left.count() / 1000000), static_cast<long>(left.count() % 1000000)};
     if (select(0, nullptr, &writable, &failed, &limit) == 1 && FD_ISSET(s.get(), &writable)) {
       u_long blocking = 0;
       ioctlsocket(s.get(), FIONBIO, &blocking);
-      result = std::move(s);
-      break;
+      return s;
     }
   }
-  freeaddrinfo(found);
-  return result;
+  return Socket();
 }
 
 std::string stripBrackets(const std::string& host) {
@@ -152,27 +184,21 @@ std::string stripBrackets(const std::string& host) {
 
 // Resolves a name here, for SOCKS4 and SOCKS5 without remote resolution.
 bool resolveLocally(const std::string& host, int family, std::vector<unsigned char>& address) {
-  addrinfo hints{};
-  hints.ai_family = family;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
-  bool ok = false;
-  for (addrinfo* a = found; a && !ok; a = a->ai_next) {
-    if (a->ai_family == AF_INET) {
-      const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+  for (const Address& a : lookUp(host, 0, family)) {
+    if (a.family == AF_INET) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(&a.storage);
       address.assign(reinterpret_cast<const unsigned char*>(&in->sin_addr),
                      reinterpret_cast<const unsigned char*>(&in->sin_addr) + 4);
-      ok = true;
-    } else if (a->ai_family == AF_INET6) {
-      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ai_addr);
+      return true;
+    }
+    if (a.family == AF_INET6) {
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a.storage);
       address.assign(reinterpret_cast<const unsigned char*>(&in6->sin6_addr),
                      reinterpret_cast<const unsigned char*>(&in6->sin6_addr) + 16);
-      ok = true;
+      return true;
     }
   }
-  freeaddrinfo(found);
-  return ok;
+  return false;
 }
 
 // Asks the SOCKS proxy on `s` for a tunnel to host:port.
