@@ -5,11 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { execFile } from 'node:child_process';
 import { join } from 'node:path';
 import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until,
-  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, stateOf, nativeWindowShown, pressOnNativeWindow,
+  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, stateOf, nativeWindowShown, pressOnNativeWindow, keysOnProgramWindow,
 } from './support/program.mjs';
 
 const scene = sharedScene();
@@ -41,22 +40,6 @@ test('a fresh per-user install reaches the done screen and the countdown opens t
     await setup.stop();
   }
 });
-
-// Keys for the program's own window on the X display (the pointer over it, as
-// Xvfb without a window manager needs).
-async function keysOnProgramWindow(keys) {
-  const once = () => new Promise((resolve) => execFile('xdotool', ['search', '--onlyvisible', '--name',
-    '^Tesmarind Launcher$', 'mousemove', '--window', '%1', '400', '30', 'sleep', '0.3', 'key', keys],
-  { timeout: 20000 }, (error, stdout, stderr) => resolve({ code: error ? 1 : 0, stderr })));
-  // xdotool under Xvfb without a window manager now and then fails to read the focus.
-  let r;
-  for (let attempt = 0; attempt < 3; attempt++) {
-    r = await once();
-    if (r.code === 0) return;
-    await sleep(500);
-  }
-  assert.equal(r.code, 0, r.stderr);
-}
 
 test('a close is refused while the launcher\'s installer runs, from the page or the keyboard, and accepted after', async () => {
   await resetPrefix();

@@ -9,6 +9,7 @@ import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until, sleep,
   regQuery, uninstallKey, installLauncher, startProgram, endProgram, screenOf, pageText, recordEvents,
   eventsOf, installerTransfers, workFolders, winPath, fixtures, scenarioFolder,
+  keysOnProgramWindow,
 } from './support/program.mjs';
 
 const scene = sharedScene();
@@ -116,6 +117,27 @@ test('a download cancelled from the cancel question leaves no work folder and se
     assert.equal(await screenOf(page).then((s) => s.state), 'welcome');
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), null);
     assert.ok(transfers().every((t) => t.event === 'closed' && t.bytes < scene.release.size), JSON.stringify(transfers()));
+  } finally {
+    scene.release.host.setFaults([]);
+    await setup.stop();
+  }
+});
+
+test('closing the window during a download ends the program at once and deletes the download', async () => {
+  await resetPrefix();
+  scene.release.host.setFaults(['rate=20000']);
+  const setup = await launchSetup({ release: scene.release });
+  try {
+    const page = await pageAt(setup, 'welcome');
+    await recordEvents(page);
+    await page.click('#btn-primary');
+    await page.waitForFunction(() => window.__seen.some((e) => e.event === 'progress' && e.data.transferred > 0),
+      null, { timeout: 60000, polling: 100 });
+    await keysOnProgramWindow('alt+F4');
+    // The close waits at most 3 s for the run; the process then ends.
+    assert.equal(await Promise.race([setup.exited, sleep(10000).then(() => 'still running')]), 0, setup.output());
+    assert.deepEqual(await workFolders(), [], 'the download went with its work folder');
+    assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), null);
   } finally {
     scene.release.host.setFaults([]);
     await setup.stop();

@@ -9,7 +9,7 @@ import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until, root,
   regQuery, launcherKey, uninstallKey, installLauncher, startProgram, startDesktopShell, startMinecraft, endProgram,
   screenOf, pageText, recordEvents, eventsOf, installerTransfers, windowsPathInPrefix, perUserInstallFolder,
-  winPath, winePids, sleep,
+  winPath, winePids, sleep, keysOnProgramWindow,
 } from './support/program.mjs';
 
 const scene = sharedScene();
@@ -108,6 +108,29 @@ test('an install while Minecraft runs waits on the Minecraft screen; Retry after
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     assert.equal((await regQuery('HKCU', launcherKey, 'InstallLocation'))?.toLowerCase(),
       windowsPathInPrefix(await perUserInstallFolder()).toLowerCase(), 'the fresh install went on into the default folder');
+  } finally {
+    await setup.stop();
+  }
+});
+
+test('closing the window while a running launcher is asked to close ends the program at once', async () => {
+  await resetPrefix();
+  await installLauncher({ folder: ownFolder, env: { TESMARIND_FIXTURE_VERSION: '2.3.0' } });
+  await startDesktopShell();
+  // This launcher ignores the request: the program would wait 10 s for it.
+  const launcher = startProgram(`${ownFolder}\\Tesmarind Launcher.exe`, [], { env: { TESMARIND_LAUNCHER_IGNORE_CLOSE: '1' } });
+  await until('the launcher to start', async () => (await winePids('Tesmarind Launcher.exe')).length > 0, 20000, 200);
+  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_LAUNCHER_IGNORE_CLOSE: '1' } });
+  try {
+    const page = await pageAt(setup, 'installed');
+    await page.click('#btn-secondary');
+    await waitState(page, 'launcher-open', 60000);
+    await page.click('#btn-primary');  // close the launcher and go on: the 10 s wait starts
+    await sleep(1000);
+    await keysOnProgramWindow('alt+F4');
+    assert.equal(await Promise.race([setup.exited, sleep(8000).then(() => 'still running')]), 0, setup.output());
+    assert.ok(launcher.running(), 'the launcher that ignored the request still runs');
+    assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.0', 'nothing was installed');
   } finally {
     await setup.stop();
   }

@@ -357,6 +357,22 @@ export async function pressOnNativeWindow(keys) {
   if (r.code !== 0) throw new Error('xdotool failed: ' + r.stderr);
 }
 
+// Keys for the program's own window on the X display (the pointer over it, as
+// Xvfb without a window manager needs).
+export async function keysOnProgramWindow(keys) {
+  const once = () => new Promise((resolve) => execFile('xdotool', ['search', '--onlyvisible', '--name',
+    '^Tesmarind Launcher$', 'mousemove', '--window', '%1', '400', '30', 'sleep', '0.3', 'key', keys],
+  { timeout: 20000 }, (error, stdout, stderr) => resolve({ code: error ? 1 : 0, stderr })));
+  // xdotool under Xvfb without a window manager now and then fails to read the focus.
+  let r;
+  for (let attempt = 0; attempt < 3; attempt++) {
+    r = await once();
+    if (r.code === 0) return;
+    await sleep(500);
+  }
+  throw new Error(`xdotool failed: ${r.stderr}`);
+}
+
 // A picture of the display for people to look at (build/artifacts).
 export async function screenshot(name) {
   await mkdir(join(root, 'build', 'artifacts'), { recursive: true });
