@@ -16,7 +16,7 @@ if(CMAKE_CROSSCOMPILING)
   set(TESMARIND_WIN_LIBS advapi32 shell32 shlwapi ole32 oleaut32 uuid user32 gdi32 gdiplus
       ws2_32 comdlg32 psapi shcore imm32)
   set(TESMARIND_DELAY_DLLS winhttp bcrypt crypt32 mswsock dwmapi uxtheme version userenv iphlpapi)
-  # The page server in the core uses sockets: whoever links the core links them.
+  # The SOCKS bridge uses sockets: whoever links the Windows code links them.
   target_link_libraries(tesmarind_thirdparty INTERFACE ws2_32)
 else()
   find_package(OpenSSL REQUIRED)
