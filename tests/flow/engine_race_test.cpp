@@ -10,6 +10,7 @@
 
 #include "flow/engine_fixture.hpp"
 #include "flow/install_command.hpp"
+#include "flow/run_payloads.hpp"
 #include "flow/window_close.hpp"
 #include "support/signed_release.hpp"
 
@@ -52,18 +53,6 @@ bool eventually(F done) {
   return done();
 }
 
-std::string installerBytes() {
-  std::string bytes(200000, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
-  return bytes;
-}
-
-json progress(std::uint64_t transferred, std::uint64_t total) {
-  return eventPayload("progress", {{"percent", transferred == total ? 100.0 : 0.0},
-                                   {"transferred", transferred},
-                                   {"total", total},
-                                   {"bytesPerSecond", 0.0}});
-}
 
 // The installer's body in four pieces; the first time it is served, the read
 // after the first piece opens `reading` and blocks until `resume` opens. The

@@ -5,6 +5,7 @@
 #include "flow/engine_fixture.hpp"
 #include "flow/install_command.hpp"
 #include "flow/repair_commands.hpp"
+#include "flow/run_payloads.hpp"
 #include "support/signed_release.hpp"
 
 namespace tesmarind::test {
@@ -18,19 +19,6 @@ const std::string installFolder = "D:\\Games\\Tesmarind Launcher";
 const std::string registered = "C:\\Games\\Tesmarind Launcher";
 const std::string registeredProgram = registered + "\\Tesmarind Launcher.exe";
 
-// 200,000 bytes: several chunks of the body pump.
-std::string installerBytes() {
-  std::string bytes(200000, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
-  return bytes;
-}
-
-json progress(std::uint64_t transferred, std::uint64_t total) {
-  return eventPayload("progress", {{"percent", transferred == total ? 100.0 : 0.0},
-                                   {"transferred", transferred},
-                                   {"total", total},
-                                   {"bytesPerSecond", 0.0}});
-}
 
 json error(std::string kind, std::string message) {
   return eventPayload("error", {{"kind", std::move(kind)}, {"message", std::move(message)}});
