@@ -4,13 +4,13 @@
 // folder.
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { join } from 'node:path';
-import { caDir, fixtures, inPrefix, launchSetup, root, webView2Key } from '../../tests/e2e/program/support/program.mjs';
+import { build, caDir, fixtures, inPrefix, launchSetup, root, winPath } from '../../tests/e2e/program/support/program.mjs';
 import { startReleaseHost } from '../../tools/release-host/lib/index.mjs';
 import { makeRelease } from '../../tools/release-host/lib/release.mjs';
 
-// The WebView2 version the prefix reports as installed, so that the program
-// goes straight to its page.
-export const webView2Version = '120.0.2210.91';
+// The stand-in for the WebView2 bootstrapper: run with "/silent /install" it
+// installs the runtime double per user, as the real one installs the runtime.
+const standInBootstrapper = join(build, 'fixtures', 'standin-bootstrapper.exe');
 
 export function ownPrefix(prefix) {
   const env = { WINEPREFIX_OVERRIDE: prefix };
@@ -20,7 +20,8 @@ export function ownPrefix(prefix) {
     run,
     wine: (args, options) => run('wine', args, options),
     // Made on first use (or anew with `fresh`), its wineserver running
-    // detached from our pipes, WebView2 registered for the current user.
+    // detached from our pipes, the WebView2 runtime double installed for the
+    // current user, so that the program goes straight to its page.
     async prepare({ fresh = false } = {}) {
       if (fresh) {
         await run('wineserver', ['-k']);
@@ -31,14 +32,16 @@ export function ownPrefix(prefix) {
       const made = await run(join(root, 'scripts', 'wine-prefix.sh'), [], { timeoutMs: 300000 });
       if (made.code !== 0) throw new Error(`wine-prefix.sh failed: ${made.stderr}`);
       await run('bash', ['-c', 'wineserver -p </dev/null >/dev/null 2>&1; wine cmd /c exit 0 </dev/null >/dev/null 2>&1']);
-      await run('wine', ['reg', 'add', `HKCU\\${webView2Key}`, '/v', 'pv', '/t', 'REG_SZ', '/d', webView2Version, '/f']);
+      const installed = await run('wine', [winPath(standInBootstrapper), '/silent', '/install']);
+      if (installed.code !== 0) throw new Error(`installing the WebView2 runtime double failed (${installed.code}): ${installed.stderr}`);
     },
     async trust(host) {
       const r = await run(join(root, 'tools', 'release-host', 'trust-ca.sh'), [host.ca.derPath]);
       if (r.code !== 0) throw new Error('trust-ca failed: ' + r.stderr);
     },
-    // TesmarindSetup.exe started in this prefix (see launchSetup).
-    launch: ({ release, env: extra = {} } = {}) => launchSetup({ release, env: { ...env, ...extra } }),
+    // TesmarindSetup.exe started in this prefix with a runtime double's
+    // driver of its own (see launchSetup).
+    launch: ({ release, env: extra = {}, locale } = {}) => launchSetup({ release, locale, env: { ...env, ...extra } }),
     // Ends every Wine process of this prefix.
     stop: () => run('wineserver', ['-k']),
   };
