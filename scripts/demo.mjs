@@ -1,15 +1,16 @@
 // The demo's run (scripts/demo.sh starts it after the build): a fresh Wine
-// prefix of its own, a demo release of the launcher fixture on the test
-// release host, TesmarindSetup.exe under Wine with its page in a Chromium
-// window on $DISPLAY, a fresh install clicked through as a user would, a
+// prefix of its own with the WebView2 runtime double installed (by the
+// stand-in bootstrapper, as the real one installs the runtime), a demo release
+// of the launcher fixture on the test release host, TesmarindSetup.exe under
+// Wine with its web view relayed by the double's driver to a headless
+// Chromium, a fresh install clicked through there as a user would, a
 // screenshot of each screen, and a report of what happened.
 //   node scripts/demo.mjs <screenshot folder> <prefix folder>
-import { chromium } from 'playwright-core';
 import { execFile } from 'node:child_process';
 import { mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  launcherKey, uninstallKey, until, sleep, stateOf, buildExists,
+  launcherKey, uninstallKey, until, sleep, stateOf, waitState, buildExists,
 } from '../tests/e2e/program/support/program.mjs';
 import { ownPrefix, ownRelease } from './lib/own_prefix.mjs';
 
@@ -20,9 +21,7 @@ const say = (line) => console.log(`demo: ${line}`);
 const prefix = ownPrefix(prefixPath);
 let release;
 let setup;
-let browser;
 async function stopAll() {
-  await browser?.close().catch(() => {});
   await setup?.stop().catch(() => {});
   await release?.stop().catch(() => {});
   await prefix.stop().catch(() => {});
@@ -76,19 +75,17 @@ async function main() {
   release = await ownRelease(prefix, { version: '2.3.1' });
   say(`release host on 127.0.0.1 (proxy port ${release.host.connectPort}) offers ${release.fileName} (${release.size} bytes)`);
 
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium', headless: false,
-    args: ['--no-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
   const started = Date.now();
   setup = await prefix.launch({ release });
   say('TesmarindSetup.exe started under Wine');
-  const address = await until('the program to open its window', async () => (await setup.opens())[0], 60000, 100);
-  say(`the program opened its window at ${address.replace(/[?#].*$/, '')} after ${Date.now() - started} ms`);
-  const page = await browser.newPage({ viewport: { width: 800, height: 360 } });
-  await page.goto(address);
+  const page = await setup.openPage(1, 60000);
+  const view = setup.runtime.view(1);
+  say(`the program made its web view after ${Date.now() - started} ms: ${view.bounds?.width}x${view.bounds?.height} ` +
+    `device pixels at scale ${view.bounds?.scale}, page ${page.url().replace(/[?#].*$/, '')}`);
+  say('the program\'s own window on the X display stays empty for now (the double does not paint frames into it); ' +
+    'the screenshots are of the web view\'s page in Chromium');
   const screens = screenRecorder(page);
-  await page.waitForFunction(() => document.getElementById('app').dataset.state === 'welcome', null, { timeout: 60000 });
+  await waitState(page, 'welcome');
   await page.evaluate(() => {
     window.__events = [];
     window.__TESMARIND__.listen('installer:event', (p) => window.__events.push(p));

@@ -2,9 +2,11 @@
 # The whole program, watched: installs the project's packages, builds the
 # program (windows preset), starts the test release host with a demo release
 # of the launcher fixture, and runs TesmarindSetup.exe under Wine in a fresh
-# prefix of its own (build/demo/wineprefix) with its page in a Chromium window:
-# on your display when $DISPLAY is set, otherwise on a private Xvfb. It clicks
-# through a fresh install, saves a screenshot of each screen to
+# prefix of its own (build/demo/wineprefix) with the WebView2 runtime double,
+# whose driver relays the program's web view to a headless Chromium. The
+# program's window opens on your display when $DISPLAY is set, otherwise on a
+# private Xvfb (it shows no frames of the page yet). It clicks through a fresh
+# install, saves a screenshot of each screen of the page to
 # build/demo/screens-<time>/ and reports the page's events, the installed
 # registry record and the running launcher. Nothing outside the project's
 # folders changes; everything it starts is stopped when it ends.
@@ -36,7 +38,7 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 if [ -n "${DISPLAY:-}" ]; then
-  echo "demo: the page opens on your display $DISPLAY"
+  echo "demo: the program's window opens on your display $DISPLAY"
 else
   source scripts/xvfb.sh
   echo "demo: no display: using a private Xvfb on $DISPLAY; watch the screenshots"
