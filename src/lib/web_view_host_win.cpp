@@ -58,7 +58,6 @@ WebViewHost::~WebViewHost() {
 
 Result<void, std::string> WebViewHost::open(std::function<void(std::string text)> failed) {
   failed_ = std::move(failed);
-  uiThread_ = GetCurrentThreadId();
   // The web view lives in a single-threaded apartment on this thread.
   comReady_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
   HostWindow::Events events;
@@ -335,7 +334,9 @@ void WebViewHost::close() { mailbox_->post(closeMessage); }
 void WebViewHost::requestExit(int code) {
   int unset = -1;
   exitCode_.compare_exchange_strong(unset, code);
-  if (!mailbox_->post(exitMessage) && uiThread_ != 0) PostThreadMessageW(uiThread_, WM_QUIT, 0, 0);
+  // Without a window there is no loop to end: run() sees the code first. (A
+  // quit message left in the queue would end the start-failure screen's loop.)
+  mailbox_->post(exitMessage);
 }
 
 int WebViewHost::run() {

@@ -76,7 +76,6 @@ class WebViewHost final : public PageHost, private PageWindow {
   unsigned generation_ = 0;
   unsigned browserFailures_ = 0;
   bool comReady_ = false;
-  DWORD uiThread_ = 0;
   std::atomic<int> exitCode_{-1};
   // Cleared when the host goes; handlers the runtime holds check it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
