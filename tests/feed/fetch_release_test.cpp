@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "build_settings.hpp"
 #include "doubles/fake_http.hpp"
 #include "feed/fetch_release.hpp"
 #include "feed/latest_yml.hpp"
@@ -110,11 +111,16 @@ TEST(FetchSmallFile, StallReadErrorAndRequestErrors) {
 
 class FetchRelease : public testing::Test {
  protected:
-  // The newest feed reached through the "latest" redirect, as the release host does it.
+  // The newest feed reached through the "latest" redirect, as the release host
+  // does it: to a storage URL on the download host, whose path is not the
+  // release's. Its URL + ".sig" is a decoy that is missing there, so a reader
+  // that took the signature from where the feed came from fails every case.
   void publish(const std::string& version, const std::string& sigText) {
-    const std::string versioned = signatureUrl(version).substr(0, signatureUrl(version).rfind('/')) + "/latest.yml";
-    http.on(feedUrl(), FakeResponse::redirect(302, versioned));
-    http.on(versioned, FakeResponse::ok(feed));
+    const std::string stored = "https://objects." + std::string(settings::downloadDomain) +
+                               "/release-assets/4711/latest.yml";
+    http.on(feedUrl(), FakeResponse::redirect(302, stored));
+    http.on(stored, FakeResponse::ok(feed));
+    http.on(stored + ".sig", FakeResponse::withStatus(404));
     http.on(signatureUrl(version), FakeResponse::ok(sigText));
   }
   std::string errorText() {
