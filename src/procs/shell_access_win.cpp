@@ -41,8 +41,8 @@ Result<void, std::string> startDetached(std::string_view program, std::wstring c
   return {};
 }
 
-// Starts the launcher as a child of the desktop shell's process, so that it
-// gets the shell's (unelevated) token instead of ours.
+// Starts a program as a child of the desktop shell's process, so that it gets
+// the shell's (unelevated) token instead of ours.
 Result<void, std::string> startUnderDesktopShell(std::string_view program, std::wstring commandLine) {
   const HWND shell = GetShellWindow();
   DWORD shellPid = 0;
@@ -145,8 +145,11 @@ class WinShellAccess final : public ShellAccess {
 
 Result<void, std::string> startViaShell(std::string_view path) {
   const std::string explorer = joinPath(windowsFolder(), "explorer.exe");
-  const std::wstring commandLine = toWide(quoteCommandLineArgument(explorer) + " " +
-                                          quoteCommandLineArgument(path));
+  std::wstring commandLine = toWide(quoteCommandLineArgument(explorer) + " " + quoteCommandLineArgument(path));
+  // Explorer gets the desktop shell's token where there is a shell, so what it
+  // opens never runs elevated, whether or not it hands the request on to the
+  // running shell (not every explorer does).
+  if (GetShellWindow()) return startUnderDesktopShell(explorer, std::move(commandLine));
   return startDetached(explorer, commandLine, {});
 }
 

@@ -20,7 +20,8 @@ std::unique_ptr<ShellAccess> buildShellAccess(bool elevated, WorkFolderMaker new
 std::unique_ptr<ShellAccess> buildShellAccess(bool elevated, std::string tempRoot);
 
 // Starts `path` (a program or a document) through explorer.exe in the Windows
-// folder, which opens it in the user's own unelevated context. Does not wait.
+// folder, which opens it in the user's own unelevated context; explorer runs
+// as a child of the desktop shell when there is one. Does not wait.
 Result<void, std::string> startViaShell(std::string_view path);
 
 }  // namespace tesmarind

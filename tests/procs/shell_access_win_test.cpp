@@ -96,13 +96,25 @@ TEST_F(ShellTest, OpenLauncherStartsItInItsOwnFolder) {
   EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
 }
 
-TEST_F(ShellTest, ElevatedOpenGoesThroughExplorer) {
+TEST_F(ShellTest, ElevatedOpenGoesThroughExplorerUnderTheDesktopShell) {
   const std::string program = installLauncher("Mi Lanzador");
+  // This test runs elevated; the shell stand-in runs unelevated, as the real one.
+  test::ScopedEnv shellLog("TESMARIND_SHELL_LOG", temp.sub("shell.txt"));
+  started.push_back(test::startProgramUnelevated(test::fixturePath("desktop-shell.exe")));
+  ASSERT_TRUE(started.back());
+  ASSERT_TRUE(test::waitUntil([] { return GetShellWindow() != nullptr; }));
+
   ASSERT_TRUE(buildShellAccess(true, WorkFolderMaker{})->openLauncher(program));
   ASSERT_TRUE(test::waitUntil([&] { return log().find("cmdline=\"" + program + "\"") != std::string::npos; }))
       << log();
-  // Started by explorer.exe, not by us.
+  // Started by explorer.exe, not by us, and with the shell's token.
   EXPECT_EQ(log().find("ppid=" + std::to_string(GetCurrentProcessId()) + " "), std::string::npos) << log();
+  EXPECT_NE(log().find("elevated=0 "), std::string::npos) << log();
+  EXPECT_EQ(log().find("elevated=1 "), std::string::npos) << log();
+  const std::string shell = test::readFileText(temp.sub("shell.txt"));
+  EXPECT_NE(shell.find("explorer.exe elevated=0"), std::string::npos) << shell;
+  EXPECT_NE(shell.find("Tesmarind Launcher.exe elevated=0"), std::string::npos) << shell;
+  EXPECT_EQ(shell.find("elevated=1"), std::string::npos) << shell;
   ASSERT_TRUE(buildShellAccess(false, WorkFolderMaker{})->startCloseForRepair(program));
   EXPECT_TRUE(test::waitUntil([&] { return !launcherRunning(); }, std::chrono::seconds(10)));
 }
@@ -177,8 +189,23 @@ TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
   std::set<DWORD> before;
   for (const ProcessEntry& p : buildProcessList()->listProcesses()) before.insert(p.pid);
 
-  for (const bool elevated : {false, true}) {
-    EXPECT_TRUE(buildShellAccess(elevated, temp.path())->showLicence()) << "elevated " << elevated;
+  EXPECT_TRUE(buildShellAccess(false, temp.path())->showLicence());
+  {
+    // Elevated, the viewer opens under the desktop shell (an unelevated
+    // stand-in here), which records the token of each program under it.
+    const std::string shellLog = temp.sub("shell.txt");
+    test::ScopedEnv logSwitch("TESMARIND_SHELL_LOG", shellLog);
+    HANDLE shell = test::startProgramUnelevated(test::fixturePath("desktop-shell.exe"));
+    ASSERT_TRUE(shell);
+    EXPECT_TRUE(test::waitUntil([] { return GetShellWindow() != nullptr; }));
+    EXPECT_TRUE(buildShellAccess(true, temp.path())->showLicence());
+    EXPECT_TRUE(test::waitUntil([&] {
+      return test::readFileText(shellLog).find("notepad.exe") != std::string::npos;
+    }, std::chrono::seconds(10))) << test::readFileText(shellLog);
+    const std::string viewers = test::readFileText(shellLog);
+    EXPECT_NE(viewers.find("notepad.exe elevated=0"), std::string::npos) << viewers;
+    EXPECT_EQ(viewers.find("elevated=1"), std::string::npos) << viewers;
+    test::stopProgram(shell);
   }
   const auto folders = workFolders();
   ASSERT_EQ(folders.size(), 2u);
