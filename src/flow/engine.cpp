@@ -45,7 +45,7 @@ class RunningJobGuard {
 
 }  // namespace
 
-void Engine::startJob(InstallTarget target) const {
+bool Engine::startJob(InstallTarget target) const {
   auto [runId, flag] = withState([](EngineState& s) {
     if (s.closed) return std::pair{s.runId, CancelFlag{}};
     s.cancelFlag->store(true);
@@ -54,11 +54,13 @@ void Engine::startJob(InstallTarget target) const {
     return std::pair{s.runId, s.cancelFlag};
   });
   // A command that was on its way when the window closed starts nothing.
-  if (!flag) return;
+  if (!flag) return true;
+  // Kept to be parked if no thread can be had for the job.
+  InstallTarget kept = target;
   // The guard keeps the shared parts alive through its own copy of them.
   auto guard = std::make_shared<RunningJobGuard>(shared_->runningJobs);
-  core_->jobs->spawn([engine = *this, target = std::move(target), runId = runId, flag = flag,
-                      guard = std::move(guard)]() mutable {
+  const bool started = core_->jobs->spawn([engine = *this, target = std::move(target), runId = runId, flag = flag,
+                                           guard = std::move(guard)]() mutable {
     runInstallJob(engine, std::move(target), runId, flag);
     // Releases what the job held before the count drops, so that a window
     // close that waited for it finds the download's handle closed.
@@ -66,6 +68,16 @@ void Engine::startJob(InstallTarget target) const {
     flag.reset();
     guard.reset();
   });
+  if (started) return true;
+  // The refused job (and its guard) is gone already. The run ends before it
+  // began, and its target waits for the user to try again.
+  withState([&](EngineState& s) {
+    flag->store(true);
+    if (s.runId != runId) return;  // a newer run has its own target
+    ++s.runId;
+    s.parkedTarget = std::move(kept);
+  });
+  return false;
 }
 
 void Engine::cancelRun() const {

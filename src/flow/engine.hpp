@@ -42,8 +42,10 @@ class Engine {
   // The error exit of a run: the "error" event if the run is current, and then
   // the launcher that close_launcher closed is reopened (once).
   void failRun(std::uint64_t runId, std::string_view kind, std::string message) const;
-  // Ends the current run and starts a new InstallJob for `target`.
-  void startJob(InstallTarget target) const;
+  // Ends the current run and starts a new InstallJob for `target`; false when
+  // no thread could be had for it (the target is then parked). A closed
+  // engine starts nothing on purpose and answers true.
+  bool startJob(InstallTarget target) const;
   // The cancel command: stops the current run unless its installer is running.
   void cancelRun() const;
 

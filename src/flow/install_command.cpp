@@ -13,7 +13,7 @@ void folderError(const Engine& engine, std::string_view reason) {
 
 }  // namespace
 
-nlohmann::json installCommand(const Engine& engine, const InstallOpts& opts) {
+CommandAnswer installCommand(const Engine& engine, const InstallOpts& opts) {
   const auto& core = engine.core();
   engine.withState([](EngineState& s) { s.parkedTarget.reset(); });
 
@@ -34,9 +34,9 @@ nlohmann::json installCommand(const Engine& engine, const InstallOpts& opts) {
   InstallTarget target = FreshInstall{std::move(*folder), opts.desktopShortcut};
   if (isMinecraftRunning(core.processes->listProcesses(), core.roamingAppData)) {
     engine.withState([&](EngineState& s) { s.parkedTarget = std::move(target); });
-    return {{"error", "MINECRAFT_OPEN"}};
+    return nlohmann::json{{"error", "MINECRAFT_OPEN"}};
   }
-  engine.startJob(std::move(target));
+  if (!engine.startJob(std::move(target))) return noThreadForRun();
   return success;
 }
 

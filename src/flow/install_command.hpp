@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "flow/command_answer.hpp"
 #include "flow/engine.hpp"
 #include "flow/install_opts.hpp"
 
@@ -11,6 +12,7 @@ namespace tesmarind {
 
 // {"success": true}, or {"error": "MINECRAFT_OPEN"} with the target parked.
 // A folder the rules refuse is an "error" event, and the answer is success.
-nlohmann::json installCommand(const Engine& engine, const InstallOpts& opts);
+// Rejected when the run cannot be started.
+CommandAnswer installCommand(const Engine& engine, const InstallOpts& opts);
 
 }  // namespace tesmarind

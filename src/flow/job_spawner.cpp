@@ -1,9 +1,7 @@
 #include "flow/job_spawner.hpp"
 
-#include <thread>
-
 namespace tesmarind {
 
-void ThreadJobSpawner::spawn(std::function<void()> job) { std::thread(std::move(job)).detach(); }
+bool ThreadJobSpawner::spawn(std::function<void()> job) { return startDetached(threads_, std::move(job)); }
 
 }  // namespace tesmarind

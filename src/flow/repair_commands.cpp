@@ -38,7 +38,7 @@ bool waitForLauncherToExit(const Engine& engine) {
 
 }  // namespace
 
-nlohmann::json repairCommand(const Engine& engine) {
+CommandAnswer repairCommand(const Engine& engine) {
   auto target = takeTarget(engine);
   if (!target) {
     engine.emit("error", {{"kind", "missing"}, {"message", "no installation to repair"}});
@@ -49,11 +49,11 @@ nlohmann::json repairCommand(const Engine& engine) {
     parkTarget(engine, std::move(*target));
     return minecraftOpen;
   }
-  engine.startJob(std::move(*target));
+  if (!engine.startJob(std::move(*target))) return noThreadForRun();
   return success;
 }
 
-nlohmann::json closeLauncherCommand(const Engine& engine) {
+CommandAnswer closeLauncherCommand(const Engine& engine) {
   const auto& core = engine.core();
   auto target = takeTarget(engine);
   if (!target) return launcherStuck;
@@ -70,7 +70,7 @@ nlohmann::json closeLauncherCommand(const Engine& engine) {
     return success;
   }
   if (!isLauncherRunning(processes)) {
-    engine.startJob(std::move(*target));
+    if (!engine.startJob(std::move(*target))) return noThreadForRun();
     return success;
   }
 
@@ -83,7 +83,7 @@ nlohmann::json closeLauncherCommand(const Engine& engine) {
     return launcherStuck;
   }
   engine.withState([&](EngineState& s) { s.launcherToReopen = *program; });
-  engine.startJob(std::move(*target));
+  if (!engine.startJob(std::move(*target))) return noThreadForRun();
   return success;
 }
 

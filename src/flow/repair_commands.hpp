@@ -4,14 +4,17 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include "flow/command_answer.hpp"
 #include "flow/engine.hpp"
 
 namespace tesmarind {
 
-// {"success": true} or {"error": "MINECRAFT_OPEN"}.
-nlohmann::json repairCommand(const Engine& engine);
+// {"success": true} or {"error": "MINECRAFT_OPEN"}; rejected when the run
+// cannot be started.
+CommandAnswer repairCommand(const Engine& engine);
 
-// {"success": true}, {"error": "MINECRAFT_OPEN"} or {"error": "LAUNCHER_STUCK"}.
-nlohmann::json closeLauncherCommand(const Engine& engine);
+// {"success": true}, {"error": "MINECRAFT_OPEN"} or {"error": "LAUNCHER_STUCK"};
+// rejected when the run cannot be started.
+CommandAnswer closeLauncherCommand(const Engine& engine);
 
 }  // namespace tesmarind

@@ -15,7 +15,8 @@ const nlohmann::json success{{"success", true}};
 
 // Runs a body and turns an abnormal failure (out of memory, a thread that
 // cannot be started) into a rejection instead of leaving the page waiting.
-Result<nlohmann::json, std::string> guarded(const std::function<nlohmann::json()>& body) {
+template <class Body>
+CommandAnswer guarded(const Body& body) {
   try {
     return body();
   } catch (const std::exception& e) {
@@ -28,7 +29,7 @@ Result<nlohmann::json, std::string> guarded(const std::function<nlohmann::json()
 CommandBridge::CommandBridge(Engine engine, std::shared_ptr<BlockingPool> pool)
     : engine_(std::move(engine)), pool_(std::move(pool)) {}
 
-void CommandBridge::runBlocking(std::function<nlohmann::json(const Engine&)> body, CommandReply reply) {
+void CommandBridge::runBlocking(std::function<CommandAnswer(const Engine&)> body, CommandReply reply) {
   auto task = [engine = engine_, body = std::move(body), reply] {
     reply(guarded([&] { return body(engine); }));
   };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/result.hpp"
+#include "flow/command_answer.hpp"
 #include "flow/engine.hpp"
 #include "flow/window_close.hpp"
 #include "lib/blocking_pool.hpp"
@@ -30,7 +31,7 @@ class CommandBridge {
   CloseDecision shutdownOnClose();
 
  private:
-  void runBlocking(std::function<nlohmann::json(const Engine&)> body, CommandReply reply);
+  void runBlocking(std::function<CommandAnswer(const Engine&)> body, CommandReply reply);
 
   Engine engine_;
   std::shared_ptr<BlockingPool> pool_;

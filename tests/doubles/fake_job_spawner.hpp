@@ -18,13 +18,14 @@ class FakeJobSpawner final : public JobSpawner {
   explicit FakeJobSpawner(Mode mode = Mode::Hold) : mode_(mode) {}
   ~FakeJobSpawner() override { join(); }
 
-  void spawn(std::function<void()> job) override {
+  bool spawn(std::function<void()> job) override {
     std::lock_guard lock(mutex_);
     ++spawned_;
     if (mode_ == Mode::Thread)
       threads_.emplace_back(std::move(job));
     else
       held_.push_back(std::move(job));
+    return true;
   }
 
   int spawned() const {

@@ -30,6 +30,9 @@ inline constexpr const char* defaultFolder = "C:\\Users\\ana\\AppData\\Local\\Pr
 struct EngineFixture {
   explicit EngineFixture(FakeJobSpawner::Mode mode = FakeJobSpawner::Mode::Hold)
       : jobs(std::make_shared<FakeJobSpawner>(mode)), engine(makeCore()) {}
+  // With another spawner for the engine's jobs (`jobs` then sees none).
+  explicit EngineFixture(std::shared_ptr<JobSpawner> spawner)
+      : jobs(std::make_shared<FakeJobSpawner>()), engineJobs(std::move(spawner)), engine(makeCore()) {}
 
   ~EngineFixture() { jobs->join(); }
 
@@ -58,6 +61,7 @@ struct EngineFixture {
   std::shared_ptr<FakeFolderPicker> picker = std::make_shared<FakeFolderPicker>();
   std::shared_ptr<FakeHttp> sizeHttp = std::make_shared<FakeHttp>();  // the initial state's own agent
   std::shared_ptr<FakeJobSpawner> jobs;
+  std::shared_ptr<JobSpawner> engineJobs = jobs;
   Engine engine;
 
  private:
@@ -75,7 +79,7 @@ struct EngineFixture {
     core.runner = runner;
     core.shell = shell;
     core.events = events;
-    core.jobs = jobs;
+    core.jobs = engineJobs;
     core.workFiles = workFiles;
     core.clock = clock;
     core.folderPicker = picker;

@@ -43,7 +43,8 @@ struct JobFixture : EngineFixture {
   json installNow(bool desktopShortcut = true) {
     auto answer = installCommand(engine, {chosen, desktopShortcut});
     jobs->runAll();
-    return answer;
+    EXPECT_TRUE(answer.has_value()) << answer.error();
+    return answer.value_or(json());
   }
 
   std::size_t installerRequests() const {

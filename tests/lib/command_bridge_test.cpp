@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "doubles/refusing_threads.hpp"
 #include "flow/engine_fixture.hpp"
 
 namespace tesmarind::test {
@@ -92,6 +93,17 @@ TEST(CommandBridge, InstallStartsARun) {
   ASSERT_TRUE(a.value.has_value()) << a.value.error();
   EXPECT_EQ(*a.value, (json{{"success", true}}));
   EXPECT_EQ(f.jobs->spawned(), 1);
+}
+
+TEST(CommandBridge, ARunWithoutAThreadRejectsTheCommand) {
+  EngineFixture plain;
+  EngineCore core = plain.engine.core();
+  core.jobs = std::make_shared<ThreadJobSpawner>(refusingThreads());
+  CommandBridge bridge(Engine(core), std::make_shared<BlockingPool>(1));
+  const auto a = call(bridge, "install", {{"opts", {{"folder", "D:\\Games"}}}});
+  ASSERT_FALSE(a.value.has_value());
+  EXPECT_EQ(a.value.error(), "cannot start the installation: the system has no thread to spare");
+  EXPECT_EQ(plain.events->size(), 0u);
 }
 
 TEST(CommandBridge, AbnormalFailuresAreRejections) {
