@@ -6,11 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/thread_start.hpp"
 #include "net/bounded_call.hpp"
 #include "net/network_limits.hpp"
 #include "net/socks_bridge_win.hpp"
@@ -312,13 +312,18 @@ void serve(Socket client, ProxyServer socks) {
 
 class Bridge final : public SocksBridge {
  public:
-  Bridge(Socket listener, std::uint16_t port, ProxyServer socks)
-      : listener_(std::move(listener)), port_(port), socks_(std::move(socks)) {
-    thread_ = std::thread([this] { acceptLoop(); });
-  }
+  Bridge(Socket listener, std::uint16_t port, ProxyServer socks, ThreadStarter threads)
+      : listener_(std::move(listener)), port_(port), socks_(std::move(socks)), threads_(std::move(threads)) {}
   ~Bridge() override {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
+  }
+  // Starts the accepting thread; false when none could be had.
+  bool start() {
+    auto thread = threads_([this] { acceptLoop(); });
+    if (!thread) return false;
+    thread_ = std::move(*thread);
+    return true;
   }
   std::uint16_t port() const override { return port_; }
 
@@ -335,24 +340,26 @@ class Bridge final : public SocksBridge {
       Socket client(accept(listener_.get(), nullptr, nullptr));
       if (!client.valid()) continue;
       if (!fromThisProcess(client.get(), port_)) continue;  // closed unanswered
-      try {
-        std::thread(serve, std::move(client), socks_).detach();
-      } catch (const std::system_error&) {
-        // No thread for this tunnel: the connection closes and WinHTTP reports it.
-      }
+      // No thread for this tunnel: the dropped work closes the connection,
+      // and WinHTTP reports it.
+      (void)startDetached(threads_, [client = std::move(client), socks = socks_]() mutable {
+        serve(std::move(client), std::move(socks));
+      });
     }
   }
 
   Socket listener_;
   std::uint16_t port_;
   ProxyServer socks_;
+  ThreadStarter threads_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<SocksBridge>, std::string> startSocksBridge(const ProxyServer& socks) {
+Result<std::unique_ptr<SocksBridge>, std::string> startSocksBridge(const ProxyServer& socks,
+                                                                   const ThreadStarter& threads) {
   if (!winsockReady()) return std::unexpected(std::string("socks bridge: Winsock is not available"));
   Socket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   sockaddr_in address{};
@@ -365,11 +372,9 @@ Result<std::unique_ptr<SocksBridge>, std::string> startSocksBridge(const ProxySe
       getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &len) != 0)
     return std::unexpected("socks bridge: cannot listen on loopback (os error " +
                            std::to_string(WSAGetLastError()) + ")");
-  try {
-    return std::make_unique<Bridge>(std::move(listener), ntohs(address.sin_port), socks);
-  } catch (const std::system_error& e) {
-    return std::unexpected(std::string("socks bridge: ") + e.what());
-  }
+  auto bridge = std::make_unique<Bridge>(std::move(listener), ntohs(address.sin_port), socks, threads);
+  if (!bridge->start()) return std::unexpected(std::string("socks bridge: no thread to accept connections"));
+  return bridge;
 }
 
 }  // namespace tesmarind

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/result.hpp"
+#include "common/thread_start.hpp"
 #include "net/proxy_env.hpp"
 
 namespace tesmarind {
@@ -20,7 +21,9 @@ class SocksBridge {
   virtual std::uint16_t port() const = 0;  // on 127.0.0.1
 };
 
-// Starts listening; the error text says why it could not.
-Result<std::unique_ptr<SocksBridge>, std::string> startSocksBridge(const ProxyServer& socks);
+// Starts listening; the error text says why it could not (no thread for
+// accepting included). A tunnel that gets no thread closes its connection.
+Result<std::unique_ptr<SocksBridge>, std::string> startSocksBridge(const ProxyServer& socks,
+                                                                   const ThreadStarter& threads = startThread);
 
 }  // namespace tesmarind
