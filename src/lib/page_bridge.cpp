@@ -93,9 +93,10 @@ void PageBridge::startClose(std::optional<std::uint64_t> replyId) {
   try {
     closeThread_ = std::jthread([this, replyId] {
       const bool closed = backend_.closeRequested();
+      // Decided: a close asked for from now on gets a decision of its own.
+      closing_ = false;
       if (closed) window_.close();
       if (replyId) reply(*replyId, json{{"closed", closed}});
-      closing_ = false;
     });
   } catch (const std::system_error&) {
     // No thread for the decision: the window stays, as after a refusal.

@@ -18,6 +18,7 @@ TEST(SetupStep, ConnectsThePageToTheEngineAndItsEventsToThePage) {
   test::serve(*f.sizeHttp, test::makeRelease("1.2.10", std::string(524288, 'x')));
   std::shared_ptr<EventSink> sink;
   test::FakePageHost* host = nullptr;
+  std::thread page;  // the page's side; joined before the host goes
   StartFailure failure;
   auto step = makeSetupStep(
       [&](std::shared_ptr<EventSink> events) {
@@ -32,7 +33,7 @@ TEST(SetupStep, ConnectsThePageToTheEngineAndItsEventsToThePage) {
                                         },
                                         [&](ShellApplication& app) {
                                           step(app);
-                                          std::thread([&host, &sink, &app] {
+                                          page = std::thread([&host, &sink, &app] {
                                             host->page({{"id", 1}, {"kind", "invoke"}, {"command", "get_state"}});
                                             host->page({{"id", 2}, {"kind", "invoke"}, {"command", "Install"}});
                                             host->page({{"id", 3}, {"kind", "listen"}, {"channel", "installer:event"}});
@@ -48,10 +49,11 @@ TEST(SetupStep, ConnectsThePageToTheEngineAndItsEventsToThePage) {
                                             host->page({{"id", 4}, {"kind", "window"}, {"action", "close"}});
                                             auto closed = host->waitForReply(4);
                                             if (!ok || !closed || (*closed)["value"]["closed"] != true) app.exit(3);
-                                          }).detach();
+                                          });
                                         }});
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ((*built)->run(), 0);
+  page.join();
   EXPECT_FALSE(failure.text());
   EXPECT_EQ(host->actions(), std::vector<std::string>{"close"});
 }
@@ -64,20 +66,24 @@ TEST(SetupStep, AWindowOrWebViewThatCannotComeUpIsTheStartFailureAndExitCodeOne)
     for (const bool earlierFailure : {false, true}) {
       StartFailure failure;
       if (earlierFailure) failure.record("first");
+      std::thread webView;  // fails the web view once the window is open; joined before the host goes
       auto built = ShellApplication::build(
-          {[later](ShellBackend& backend) {
+          {[later, &webView](ShellBackend& backend) {
              auto made = std::make_unique<test::FakePageHost>(backend);
              if (!later) made->failOpen("cannot create the window");
              test::FakePageHost* raw = made.get();
-             if (later) std::thread([raw] {
-                 for (int i = 0; i < 500 && !raw->opened(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             if (later)
+               webView = std::thread([raw] {
+                 for (int i = 0; i < 500 && !raw->opened(); ++i)
+                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
                  raw->failLater("WebView2: the browser failed");
-               }).detach();
+               });
              return made;
            },
            makeSetupStep([&](std::shared_ptr<EventSink>) { return f.engine; }, failure)});
       ASSERT_TRUE(built) << built.error();
       EXPECT_EQ((*built)->run(), 1);
+      if (webView.joinable()) webView.join();
       EXPECT_EQ(failure.text(), earlierFailure ? "first" : later ? "WebView2: the browser failed" : "cannot create the window");
     }
   }

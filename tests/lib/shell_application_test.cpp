@@ -18,6 +18,7 @@ TEST(ShellApplication, SetupRegistersTheEngineOnceAndOpensTheWindow) {
   first->script("get_state", [](const json&, ShellReply reply) { reply(json{{"from", "first"}}); });
   auto second = std::make_shared<test::FakeShellBackend>();
   bool secondKept = true;
+  std::thread page;  // joined before the host goes
 
   auto built = ShellApplication::build(
       {[&host](ShellBackend& backend) {
@@ -29,14 +30,15 @@ TEST(ShellApplication, SetupRegistersTheEngineOnceAndOpensTheWindow) {
          EXPECT_TRUE(app.manage(first));
          secondKept = app.manage(second);
          ASSERT_TRUE(app.createWindow([](std::string) {}));
-         std::thread([&app, &host] {
+         page = std::thread([&app, &host] {
            host->page({{"id", 1}, {"kind", "invoke"}, {"command", "get_state"}});
            auto reply = host->waitForReply(1);
            app.exit(reply && (*reply)["value"]["from"] == "first" ? 7 : 3);
-         }).detach();
+         });
        }});
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ((*built)->run(), 7);
+  page.join();
   EXPECT_TRUE(host->opened());
   EXPECT_FALSE(secondKept);
   EXPECT_TRUE(second->calls().empty());
