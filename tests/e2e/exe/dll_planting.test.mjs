@@ -31,7 +31,9 @@ const names = ['winhttp', 'bcrypt', 'crypt32', 'mswsock', 'dwmapi', 'uxtheme', '
   // client, which it loads from the runtime's folder only.
   'WebView2Loader', 'EmbeddedBrowserWebView'];
 // The ones the program must have loaded (from the system folder) by the time its page shows.
-const used = ['winhttp', 'bcrypt', 'crypt32', 'mswsock', 'version', 'user32', 'secur32'];
+// (mswsock is no longer among them: the program has no socket of its own
+// unless it bridges a SOCKS proxy.)
+const used = ['winhttp', 'bcrypt', 'crypt32', 'version', 'user32', 'secur32'];
 
 async function plantedFolder(program) {
   await mkdir(join(root, 'build', 'tmp'), { recursive: true });
