@@ -34,7 +34,12 @@ struct EngineFixture {
   explicit EngineFixture(std::shared_ptr<JobSpawner> spawner)
       : jobs(std::make_shared<FakeJobSpawner>()), engineJobs(std::move(spawner)), engine(makeCore()) {}
 
-  ~EngineFixture() { jobs->join(); }
+  // Held jobs that never ran hold a copy of the engine, whose core holds the
+  // spawner: dropping them ends that cycle.
+  ~EngineFixture() {
+    jobs->join();
+    jobs->dropAll();
+  }
 
   // A launcher installation: its registry record and its program file.
   void install(InstallScope scope, const std::string& folder, std::optional<std::string> version) {
