@@ -5,8 +5,7 @@
 namespace tesmarind {
 namespace {
 
-constexpr std::string_view clientStateKey =
-    "Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+const std::string clientStateKey = "Microsoft\\EdgeUpdate\\ClientState\\" + std::string(runtimeClientId);
 
 struct Record {
   InstallScope scope;

@@ -20,6 +20,10 @@ struct RuntimeVersion {
   std::string toString() const;
 };
 
+// The WebView2 runtime's stable channel as Edge Update names it: its version
+// is under Clients\<id>, its folder for loaders under ClientState\<id>.
+inline constexpr std::string_view runtimeClientId = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
 // Below this the runtime cannot host the page.
 inline constexpr RuntimeVersion minimumRuntimeVersion{92, 0, 902, 49};
 

@@ -7,8 +7,7 @@
 namespace tesmarind {
 namespace {
 
-constexpr std::string_view clientKey =
-    "Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+const std::string clientKey = "Microsoft\\EdgeUpdate\\Clients\\" + std::string(runtimeClientId);
 
 struct Location {
   InstallScope scope;
