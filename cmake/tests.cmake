@@ -1,6 +1,6 @@
 # GoogleTest is built from Debian's sources with whichever toolchain is active.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
@@ -16,7 +16,7 @@ if(NOT WIN32)
   # libsodium is the peer of the Ed25519 differential test, natively only.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-  target_link_libraries(core_tests PRIVATE tesmarind_core GTest::gmock_main PkgConfig::SODIUM)
+  target_link_libraries(core_tests PRIVATE tesmarind_core GTest::gtest_main PkgConfig::SODIUM)
   # The public test data lives in the repo so that any clone tests itself.
   set(shared_dir ${CMAKE_SOURCE_DIR}/tests/fixtures)
   target_compile_definitions(core_tests PRIVATE
@@ -31,7 +31,7 @@ else()
   add_executable(win_tests ${WIN_TESTS})
   add_dependencies(win_tests fixture_launcher fixture_javaw fixture_desktop_shell fixture_launcher_setup)
   target_include_directories(win_tests PRIVATE tests)
-  target_link_libraries(win_tests PRIVATE tesmarind_win ${TESMARIND_DELAY_DLLS} GTest::gmock_main)
+  target_link_libraries(win_tests PRIVATE tesmarind_win ${TESMARIND_DELAY_DLLS} GTest::gtest_main)
   # The network tests talk to the test release host, which a fixture starts
   # once per CTest run (and trusts its CA inside the project's Wine prefix).
   set(release_host_state ${CMAKE_BINARY_DIR}/release-host)

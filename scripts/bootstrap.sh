@@ -5,15 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 debs=(
-  cmake ninja-build g++ pkg-config
-  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libsodium-dev zlib1g-dev nlohmann-json3-dev libboost-dev
-  wine wine64 xvfb xauth xdotool imagemagick xcompmgr nsis
-  chromium python3-fonttools python3-brotli python3-pil
-  clang libclang-rt-14-dev curl iproute2 psmisc procps
-  openssl
-  clang-16 libclang-rt-16-dev
+  cmake ninja-build g++ pkg-config                              # native build
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev                 # Windows build
+  googletest libbenchmark-dev                                   # tests (built from source), benchmarks
+  libssl-dev libsodium-dev zlib1g-dev nlohmann-json3-dev
+  wine wine64 xvfb xdotool imagemagick nsis                     # running and looking at the program
+  chromium python3-fonttools python3-brotli python3-pil         # browser tests, page font and artwork
+  curl openssl                                                  # test certificates, download benchmark
+  clang-16 libclang-rt-16-dev                                   # fuzz targets (libFuzzer)
+  clang-format-16                                               # the one code format
 )
 
 missing=()

@@ -79,7 +79,7 @@ cleanup() {
 trap cleanup EXIT
 if cmake --preset windows >build/logs/windows-configure.log 2>&1 &&
    cmake --build --preset windows -j "$jobs" >build/logs/windows-build.log 2>&1; then
-  source scripts/xvfb.sh
+  source scripts/xvfb.sh || fail_build "no X display for the Windows tests"
   scripts/wine-prefix.sh
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit 0 </dev/null >/dev/null 2>&1
