@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "flow/engine_factory_win.hpp"
+#include "lib/engine_factory_win.hpp"
 #include "common/system_error.hpp"
 #include "lib/carried_bootstrapper_win.hpp"
 #include "lib/folder_dialog_win.hpp"

@@ -1,4 +1,4 @@
-#include "flow/engine_factory_win.hpp"
+#include "lib/engine_factory_win.hpp"
 
 #include "net/http_client_win.hpp"
 #include "net/work_file_access.hpp"
