@@ -1,11 +1,16 @@
-#include "flow/engine_clock.hpp"
+#include "common/clock.hpp"
 
 #include <thread>
 
 namespace tesmarind {
 
-EngineClock::TimePoint SteadyEngineClock::now() { return std::chrono::steady_clock::now(); }
+Clock::TimePoint SteadyClock::now() { return std::chrono::steady_clock::now(); }
 
-void SteadyEngineClock::sleepFor(std::chrono::nanoseconds pause) { std::this_thread::sleep_for(pause); }
+void SteadyClock::sleepFor(std::chrono::nanoseconds pause) { std::this_thread::sleep_for(pause); }
+
+Clock& steadyClock() {
+  static SteadyClock clock;
+  return clock;
+}
 
 }  // namespace tesmarind
