@@ -16,7 +16,8 @@ std::optional<std::string> FolderDialog::pickFolder() {
   std::optional<std::string> chosen;
   {
     Microsoft::WRL::ComPtr<IFileOpenDialog> dialog;
-    if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
+    if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                   reinterpret_cast<void**>(dialog.GetAddressOf())))) {
       FILEOPENDIALOGOPTIONS options = 0;
       dialog->GetOptions(&options);
       dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
