@@ -21,8 +21,6 @@ using test::BodyPiece;
 using test::FakeBody;
 using test::FakeResponse;
 
-};
-
 // A one-way gate between the test's threads.
 class Gate {
  public:
