@@ -53,7 +53,11 @@ endforeach()
 target_include_directories(tesmarind_common PUBLIC ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(tesmarind_common PUBLIC Threads::Threads tesmarind_thirdparty)
 if(WIN32)
-  target_link_libraries(tesmarind_common PUBLIC tesmarind_webview2_sdk ${TESMARIND_WIN_LIBS})
+  # The DLLs the product delay-loads are linked directly by everything else
+  # (tests, benchmarks); here, after every module, so the archives find them.
+  # The product says TESMARIND_DELAY_LOADED and gets none of them.
+  set(direct_dlls "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TESMARIND_DELAY_LOADED>>>:${TESMARIND_DELAY_DLLS}>")
+  target_link_libraries(tesmarind_common PUBLIC tesmarind_webview2_sdk ${TESMARIND_WIN_LIBS} "${direct_dlls}")
   target_compile_definitions(tesmarind_common PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                                      _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 endif()

@@ -51,6 +51,7 @@ list(JOIN delay_libs "," delay_group)
 list(JOIN TESMARIND_MODULE_LIBS "," module_group)
 target_link_libraries(TesmarindSetup PRIVATE
   "$<LINK_GROUP:RESCAN,${module_group},tesmarind_embedded_page,${delay_group}>")
+set_target_properties(TesmarindSetup PROPERTIES TESMARIND_DELAY_LOADED ON)
 foreach(dll IN LISTS product_delay_dlls)
   add_dependencies(TesmarindSetup delay_${dll})
 endforeach()
