@@ -45,12 +45,13 @@ add_executable(TesmarindSetup WIN32 src/lib/main_win.cpp ${res}/version.rc ${res
 if(TARGET standin_bootstrapper)
   add_dependencies(TesmarindSetup standin_bootstrapper)
 endif()
-# The core declares what the Windows library and the delay-loaded DLLs
-# implement (hashing, random numbers, sockets), so the archives are searched
-# as one group.
+# The modules use what the delay-loaded DLLs implement (hashing, random
+# numbers, sockets), so the archives are searched as one group.
 list(JOIN delay_libs "," delay_group)
+list(JOIN TESMARIND_MODULE_LIBS "," module_group)
 target_link_libraries(TesmarindSetup PRIVATE
-  "$<LINK_GROUP:RESCAN,tesmarind_win,tesmarind_core,tesmarind_embedded_page,${delay_group}>")
+  "$<LINK_GROUP:RESCAN,${module_group},tesmarind_embedded_page,${delay_group}>")
+set_target_properties(TesmarindSetup PROPERTIES TESMARIND_DELAY_LOADED ON)
 foreach(dll IN LISTS product_delay_dlls)
   add_dependencies(TesmarindSetup delay_${dll})
 endforeach()

@@ -4,6 +4,15 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
+# The layer check itself (natively; the tree is the same for both builds): the
+# real src/ passes, scratch copies with an upward include fail with the rule's message.
+if(NOT WIN32)
+  list(JOIN TESMARIND_MODULES "," layer_order)
+  add_test(NAME layer_check
+           COMMAND ${TESMARIND_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/layer_check_test.py
+                   ${CMAKE_SOURCE_DIR}/cmake/layer_check.py ${layer_order} ${CMAKE_SOURCE_DIR}/src)
+endif()
+
 file(GLOB_RECURSE ALL_TESTS CONFIGURE_DEPENDS tests/*_test.cpp)
 set(CORE_TESTS ${ALL_TESTS})
 list(FILTER CORE_TESTS EXCLUDE REGEX "_win_test\\.cpp$")

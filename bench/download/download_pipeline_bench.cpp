@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "feed/release_info.hpp"
+#include "feed/release_urls.hpp"
 #include "net/download.hpp"
 #include "verify/sha512.hpp"
 
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
     PosixFiles files;
     std::atomic<bool> cancel{false};
     const auto start = std::chrono::steady_clock::now();
-    const auto result = downloadInstaller(client, files, release, dir.string(),
+    const auto result = downloadInstaller(client, files, installerTarget(release), dir.string(),
                                           [&](std::uint64_t, std::uint64_t) { ++reports; }, cancel);
     ours = std::min(ours, seconds(std::chrono::steady_clock::now() - start));
     if (!result) {

@@ -97,7 +97,7 @@ int wmain(int argc, wchar_t** argv) {
   std::atomic<bool> cancel{false};
   const auto start = std::chrono::steady_clock::now();
   const auto result = downloadInstaller(
-      *client, *files, release, *folder,
+      *client, *files, installerTarget(release), *folder,
       [&](std::uint64_t, std::uint64_t) {
         ++reports;
         sampled = std::max(sampled, memory().WorkingSetSize);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "wv2_window/prereq_painter_win.hpp"
+#include "wv2_window/prereq_present_win.hpp"
 #include "wv2_window/prereq_window_win.hpp"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.hpp"
+
 namespace tesmarind {
 
 template <class T, class E>
@@ -15,7 +17,6 @@ using Result = std::expected<T, E>;
 // backslash and control characters escaped by a backslash (\n, \r, \t, \0,
 // others as \u{1b}), so a system message cannot break the detail line apart.
 inline std::string quotedDebug(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
   std::string out = "\"";
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
@@ -29,8 +30,8 @@ inline std::string quotedDebug(std::string_view text) {
       default:
         if (u < 0x20 || u == 0x7f) {
           out += "\\u{";
-          if (u >= 0x10) out += hex[u >> 4];
-          out += hex[u & 0xf];
+          if (u >= 0x10) out += hexDigit(u >> 4);
+          out += hexDigit(u);
           out += '}';
         } else {
           out += c;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "common/text.hpp"
 #include "common/utf.hpp"
 #include "feed/version.hpp"
@@ -140,16 +141,9 @@ Result<ReleaseInfo, FeedError> readLatestYml(std::span<const std::uint8_t> bytes
 
 bool isAcceptableFileName(std::string_view name, std::string_view version) {
   const auto allowed = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == '_';
+    return isAsciiAlpha(c) || isAsciiDigit(c) || c == '.' || c == '-' || c == '_';
   };
-  const auto endsWithExe = [&] {
-    if (name.size() < 4) return false;
-    const std::string_view tail = name.substr(name.size() - 4);
-    return std::equal(tail.begin(), tail.end(), std::string_view(".exe").begin(),
-                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
-  };
-  return name.size() <= 128 && endsWithExe() && name.find(version) != std::string_view::npos &&
+  return name.size() <= 128 && endsWithIgnoringAsciiCase(name, ".exe") && name.find(version) != std::string_view::npos &&
          name.find("..") == std::string_view::npos && !name.starts_with('.') &&
          std::all_of(name.begin(), name.end(), allowed);
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "feed/feed_error.hpp"
+#include "net/feed_error.hpp"
 #include "feed/release_info.hpp"
 
 namespace tesmarind {

@@ -24,4 +24,8 @@ std::string installerUrl(std::string_view version, std::string_view fileName) {
   return releaseFile(version, fileName);
 }
 
+DownloadTarget installerTarget(const ReleaseInfo& release) {
+  return {installerUrl(release.version, release.fileName), release.fileName, release.size, release.sha512};
+}
+
 }  // namespace tesmarind

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "feed/release_info.hpp"
+#include "net/download_target.hpp"
+
 namespace tesmarind {
 
 // base + "/latest/download/latest.yml": the newest feed (the host may redirect).
@@ -14,5 +17,7 @@ std::string feedUrl();
 std::string signatureUrl(std::string_view version);
 // base + "/download/v" + version + "/" + fileName
 std::string installerUrl(std::string_view version, std::string_view fileName);
+// The installer download of a checked release: its URL, name, size and digest.
+DownloadTarget installerTarget(const ReleaseInfo& release);
 
 }  // namespace tesmarind

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/thread_start.hpp"
-#include "flow/engine_clock.hpp"
+#include "common/clock.hpp"
 #include "flow/event_sink.hpp"
 #include "flow/folder_picker.hpp"
 #include "flow/job_spawner.hpp"
@@ -44,7 +44,7 @@ struct EngineCore {
 
   // Shell-side and timing seams.
   std::shared_ptr<FolderPicker> folderPicker;  // null: the caller has no window to own a dialog
-  std::shared_ptr<EngineClock> clock = std::make_shared<SteadyEngineClock>();
+  std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
   // The user's programs folder, looked up each time the default folder is needed.
   std::function<std::string()> userProgramFiles;
   // A new HTTP agent with the engine's settings, for the initial state's size query.

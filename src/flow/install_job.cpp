@@ -4,6 +4,7 @@
 #include <array>
 
 #include "feed/fetch_release.hpp"
+#include "feed/release_urls.hpp"
 #include "feed/version.hpp"
 #include "flow/download_keeping.hpp"
 #include "flow/progress_reporter.hpp"
@@ -102,14 +103,14 @@ class InstallJob {
 
     ProgressReporter reporter(engine_, runId_);
     const auto path = downloadInstaller(
-        *core_.http, *core_.workFiles, release, *folder,
+        *core_.http, *core_.workFiles, installerTarget(release), *folder,
         [&](std::uint64_t transferred, std::uint64_t total) { reporter.report(transferred, total); }, *flag_);
     if (!path) {
       core_.workFiles->removeWorkFolder(*folder);
       if (const auto kind = errorKind(path.error())) fail(*kind, text(path.error()));
       return nullptr;
     }
-    auto locked = verifyLockedFile(*core_.workFiles, *path, release.sha512);
+    auto locked = verifyLockedFile(*path, core_.workFiles->openHeld(*path), release.sha512);
     if (!locked) {
       core_.workFiles->removeWorkFolder(*folder);
       if (std::holds_alternative<filecheck::Checksum>(locked.error()))

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "flow/engine.hpp"
-#include "flow/engine_clock.hpp"
+#include "common/clock.hpp"
 
 namespace tesmarind {
 
@@ -23,8 +23,8 @@ class ProgressReporter {
  private:
   Engine engine_;
   std::uint64_t runId_;
-  std::deque<std::pair<EngineClock::TimePoint, std::uint64_t>> samples_;
-  std::optional<EngineClock::TimePoint> lastSent_;
+  std::deque<std::pair<Clock::TimePoint, std::uint64_t>> samples_;
+  std::optional<Clock::TimePoint> lastSent_;
 };
 
 // The "progress" data: floor(transferred / total * 100) as a whole-valued

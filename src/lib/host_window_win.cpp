@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 #include <shellscalingapi.h>
 
+#include "common/handles_win.hpp"
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
 #include "lib/app_identity.hpp"
@@ -81,13 +82,12 @@ void HostWindow::makeBackgroundTransparent() {
   // A blur-behind region that covers nothing makes the system compose the
   // window with its alpha, so the page's transparent corners show what lies
   // behind; the window itself paints nothing.
-  HRGN nothing = CreateRectRgn(0, 0, -1, -1);
+  const UniqueGdiObject<HRGN> nothing(CreateRectRgn(0, 0, -1, -1));
   DWM_BLURBEHIND blur{};
   blur.dwFlags = DWM_BB_ENABLE | DWM_BB_BLURREGION;
   blur.fEnable = TRUE;
-  blur.hRgnBlur = nothing;
+  blur.hRgnBlur = nothing.get();
   DwmEnableBlurBehindWindow(hwnd_, &blur);  // without composition (Wine) the page still shows
-  if (nothing) DeleteObject(nothing);
 }
 
 RECT HostWindow::clientRect() const {

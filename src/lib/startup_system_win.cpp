@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "flow/engine_factory_win.hpp"
+#include "lib/engine_factory_win.hpp"
+#include "common/handles_win.hpp"
 #include "common/system_error.hpp"
 #include "lib/carried_bootstrapper_win.hpp"
 #include "lib/folder_dialog_win.hpp"
@@ -79,10 +80,10 @@ std::optional<bool> WinStartupSystem::buildContextOnLargeStack() {
     c->built = c->self->buildContext();
     return 0;
   };
-  HANDLE thread = CreateThread(nullptr, contextStackBytes, body, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) return std::nullopt;
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  const UniqueHandle thread(
+      CreateThread(nullptr, contextStackBytes, body, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (!thread) return std::nullopt;
+  WaitForSingleObject(thread.get(), INFINITE);
   return call.built;
 }
 

@@ -9,7 +9,7 @@
 #include "lib/asset_table.hpp"
 #include "lib/shell_application.hpp"
 #include "lib/startup_sequence.hpp"
-#include "wv2_window/carried_prereq_files.hpp"
+#include "lib/carried_prereq_files.hpp"
 #include "wv2_window/ui_language.hpp"
 
 namespace tesmarind {

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include "common/handles_win.hpp"
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
 #include "lib/app_identity.hpp"
@@ -25,16 +26,9 @@ enum : UINT {
   browserFailedMessage,
 };
 
-// Text the runtime hands out, freed with CoTaskMemFree.
-class TaskText {
- public:
-  ~TaskText() { CoTaskMemFree(text_); }
-  LPWSTR* out() { return &text_; }
-  std::string utf8() const { return text_ != nullptr ? fromWide(text_) : std::string(); }
-
- private:
-  LPWSTR text_ = nullptr;
-};
+// Text the runtime hands out (freed with CoTaskMemFree by its owner).
+using TaskText = UniqueTaskMemory<LPWSTR>;
+std::string utf8(const TaskText& text) { return text ? fromWide(text.get()) : std::string(); }
 
 std::string webViewFailure(HRESULT code) { return "WebView2: " + systemErrorText(static_cast<std::uint32_t>(code)); }
 
@@ -53,13 +47,13 @@ WebViewHost::~WebViewHost() {
   mailbox_->detach();
   dropWebView();
   window_.reset();
-  if (comReady_) CoUninitialize();
+  com_.reset();  // after every COM object of this thread has gone
 }
 
 Result<void, std::string> WebViewHost::open(std::function<void(std::string text)> failed) {
   failed_ = std::move(failed);
   // The web view lives in a single-threaded apartment on this thread.
-  comReady_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  com_.reset(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)));
   HostWindow::Events events;
   events.closeRequested = [this] { bridge_->requestClose(); };
   events.resized = [this](RECT client, double scale) { placeWebView(client, scale); };
@@ -213,7 +207,7 @@ HRESULT WebViewHost::addHandlers() {
               if (!*alive) return S_OK;
               TaskText uri;
               // Only the page's own documents are shown; anything else is refused.
-              if (FAILED(args->get_Uri(uri.out())) || !isOnOrigin(uri.utf8(), pageOrigin))
+              if (FAILED(args->get_Uri(uri.put())) || !isOnOrigin(utf8(uri), pageOrigin))
                 return args->put_Cancel(TRUE);
               bridge_->documentReset();
               return S_OK;
@@ -253,10 +247,10 @@ void WebViewHost::answerRequest(ICoreWebView2WebResourceRequestedEventArgs* args
   ComPtr<ICoreWebView2WebResourceRequest> request;
   TaskText uri;
   TaskText method;
-  if (FAILED(args->get_Request(&request)) || FAILED(request->get_Uri(uri.out())) ||
-      FAILED(request->get_Method(method.out())) || !environment_)
+  if (FAILED(args->get_Request(&request)) || FAILED(request->get_Uri(uri.put())) ||
+      FAILED(request->get_Method(method.put())) || !environment_)
     return;
-  const PageAnswer answer = answerPageRequest(assets_, method.utf8(), uri.utf8());
+  const PageAnswer answer = answerPageRequest(assets_, utf8(method), utf8(uri));
   ComPtr<IStream> body;
   body.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
                                 static_cast<UINT>(answer.body.size())));
@@ -270,8 +264,8 @@ void WebViewHost::receiveMessage(ICoreWebView2WebMessageReceivedEventArgs* args)
   TaskText source;
   TaskText text;
   // The page posts its calls as text; anything else is not a call.
-  if (FAILED(args->get_Source(source.out())) || args->TryGetWebMessageAsString(text.out()) != S_OK) return;
-  bridge_->receive(source.utf8(), text.utf8());
+  if (FAILED(args->get_Source(source.put())) || args->TryGetWebMessageAsString(text.put()) != S_OK) return;
+  bridge_->receive(utf8(source), utf8(text));
 }
 
 void WebViewHost::browserFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "common/handles_win.hpp"
 #include "common/webview2_win.hpp"
 #include "lib/asset_table.hpp"
 #include "lib/host_window_win.hpp"
@@ -75,7 +76,7 @@ class WebViewHost final : public PageHost, private PageWindow {
   // older attempt is ignored.
   unsigned generation_ = 0;
   unsigned browserFailures_ = 0;
-  bool comReady_ = false;
+  UniqueComApartment com_;
   std::atomic<int> exitCode_{-1};
   // Cleared when the host goes; handlers the runtime holds check it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

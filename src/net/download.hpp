@@ -11,13 +11,12 @@
 
 #include "common/result.hpp"
 #include "net/fetch_error.hpp"
+#include "net/download_target.hpp"
 #include "net/http_access.hpp"
-#include "net/monotonic_clock.hpp"
+#include "common/clock.hpp"
 #include "net/work_file_access.hpp"
 
 namespace tesmarind {
-
-struct ReleaseInfo;
 
 // Called once with (0, size) when the response is accepted and after every
 // chunk written, on the downloading thread. Pacing is the receiver's business.
@@ -28,12 +27,12 @@ using ProgressReport = std::function<void(std::uint64_t transferred, std::uint64
 inline constexpr std::chrono::milliseconds downloadPollInterval{200};
 inline constexpr std::chrono::seconds downloadStallLimit{60};
 
-// Downloads release.fileName into the work folder. Success: the file's path,
-// complete, closed, with the feed's size and digest. Failure: the file may be
+// Downloads target.url into target.fileName in the work folder. Success: the
+// file's path, complete, closed, with the target's size and digest. Failure: the file may be
 // left partly written; the caller removes the whole work folder. The clock is
 // replaced only by tests.
 [[nodiscard]] Result<std::string, FetchError> downloadInstaller(
-    HttpAccess& client, WorkFileAccess& files, const ReleaseInfo& release, const WorkFolder& workFolder,
-    const ProgressReport& report, const std::atomic<bool>& cancelFlag, MonotonicClock& clock = steadyClock());
+    HttpAccess& client, WorkFileAccess& files, const DownloadTarget& target, const WorkFolder& workFolder,
+    const ProgressReport& report, const std::atomic<bool>& cancelFlag, Clock& clock = steadyClock());
 
 }  // namespace tesmarind

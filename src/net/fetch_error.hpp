@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "feed/feed_error.hpp"
+#include "net/feed_error.hpp"
 #include "verify/signature_error.hpp"
 
 namespace tesmarind {

@@ -106,7 +106,7 @@ void removeEntryAt(const OpenFolder& parent, const ListedEntry& entry, const Rem
                    int depth, bool listed) {
   if (depth > maxDepth) return;
   const std::wstring expectedPath = parent.finalPath + L"\\" + entry.name;
-  UniqueHandle handle = ownFileHandle(
+  UniqueHandle handle = UniqueHandle(
       CreateFileW(expectedPath.c_str(), entryAccess, shareAll, nullptr, OPEN_EXISTING,
                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return;
@@ -143,7 +143,7 @@ std::optional<std::pair<std::string, std::string>> splitLast(std::string_view pa
 }  // namespace
 
 OpenFolder openFolderForListing(std::string_view path) {
-  UniqueHandle handle = ownFileHandle(
+  UniqueHandle handle = UniqueHandle(
       CreateFileW(toWide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                   shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return {};

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/unique_handle_win.hpp"
+#include "common/handles_win.hpp"
 
 namespace tesmarind {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/handles_win.hpp"
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
 #include "net/http_client_win.hpp"
@@ -50,44 +51,28 @@ std::string errorText(std::string_view what, DWORD code) {
   return std::string(what) + ": " + describe(code) + " (os error " + std::to_string(code) + ")";
 }
 
-struct Handle {
-  HINTERNET h = nullptr;
-  Handle() = default;
-  explicit Handle(HINTERNET handle) : h(handle) {}
-  Handle(Handle&& o) noexcept : h(std::exchange(o.h, nullptr)) {}
-  Handle& operator=(Handle&& o) noexcept {
-    if (this != &o) {
-      if (h) WinHttpCloseHandle(h);
-      h = std::exchange(o.h, nullptr);
-    }
-    return *this;
-  }
-  ~Handle() {
-    if (h) WinHttpCloseHandle(h);
-  }
-};
-
 class WinHttpBody final : public BodyStream {
  public:
-  WinHttpBody(Handle connect, Handle request) : connect_(std::move(connect)), request_(std::move(request)) {}
+  WinHttpBody(UniqueInternet connect, UniqueInternet request)
+      : connect_(std::move(connect)), request_(std::move(request)) {}
 
   Result<std::size_t, BodyReadError> read(std::span<std::byte> buffer) override {
     // Ask what has arrived first: a plain read may wait until the whole
     // buffer is filled, which would hide a stall behind a half-full chunk.
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request_.h, &available))
+    if (!WinHttpQueryDataAvailable(request_.get(), &available))
       return std::unexpected(BodyReadError{errorText("reading the response", GetLastError()), false});
     if (available == 0) return 0;
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), available));
-    if (!WinHttpReadData(request_.h, buffer.data(), want, &n))
+    if (!WinHttpReadData(request_.get(), buffer.data(), want, &n))
       return std::unexpected(BodyReadError{errorText("reading the response", GetLastError()), false});
     return static_cast<std::size_t>(n);
   }
 
  private:
-  Handle connect_;  // declared first, closed last
-  Handle request_;
+  UniqueInternet connect_;  // declared first, closed last
+  UniqueInternet request_;
 };
 
 std::optional<std::wstring> queryString(HINTERNET request, DWORD query) {
@@ -132,7 +117,7 @@ class WinHttpClient final : public HttpAccess {
   // Builds the sessions; the text says why it could not.
   std::optional<std::string> open() {
     direct_ = openSession(L"");
-    if (!direct_.h) return errorText("starting WinHTTP", GetLastError());
+    if (!direct_.get()) return errorText("starting WinHTTP", GetLastError());
     if (!proxy_.proxy) return std::nullopt;
     std::string address = proxy_.proxy->host + ":" + std::to_string(proxy_.proxy->port);
     if (proxy_.proxy->kind != ProxyKind::Http) {
@@ -143,7 +128,7 @@ class WinHttpClient final : public HttpAccess {
     }
     // The plain "host:port" form: WinHTTP uses it for every scheme (CONNECT for https).
     proxied_ = openSession(toWide(address));
-    if (!proxied_.h) return errorText("starting WinHTTP", GetLastError());
+    if (!proxied_.get()) return errorText("starting WinHTTP", GetLastError());
     return std::nullopt;
   }
 
@@ -154,38 +139,38 @@ class WinHttpClient final : public HttpAccess {
   }
 
   Result<HttpResponse, FetchError> getParsed(const Url& url) override {
-    const bool viaProxy = proxied_.h && !bypassesProxy(proxy_, url.host, url.effectivePort());
-    HINTERNET session = viaProxy ? proxied_.h : direct_.h;
+    const bool viaProxy = proxied_.get() && !bypassesProxy(proxy_, url.host, url.effectivePort());
+    HINTERNET session = viaProxy ? proxied_.get() : direct_.get();
     std::wstring host = toWide(url.host);
     if (host.size() >= 2 && host.front() == L'[') host = host.substr(1, host.size() - 2);
-    Handle connect(WinHttpConnect(session, host.c_str(), url.effectivePort(), 0));
-    if (!connect.h) return network("connecting to " + url.host);
+    UniqueInternet connect(WinHttpConnect(session, host.c_str(), url.effectivePort(), 0));
+    if (!connect.get()) return network("connecting to " + url.host);
     const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
                         (url.scheme == "https" ? WINHTTP_FLAG_SECURE : 0);
-    Handle request(WinHttpOpenRequest(connect.h, L"GET", toWide(url.pathAndQuery()).c_str(), nullptr,
+    UniqueInternet request(WinHttpOpenRequest(connect.get(), L"GET", toWide(url.pathAndQuery()).c_str(), nullptr,
                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-    if (!request.h) return network("requesting " + url.host);
+    if (!request.get()) return network("requesting " + url.host);
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
     DWORD headLimit = static_cast<DWORD>(sessionTimeouts.receiveMs);
-    WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headLimit, sizeof headLimit);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headLimit, sizeof headLimit);
     // Set before the request: Wine puts the body's read limit on the socket
     // when the head has arrived, and a later change does not reach it.
     DWORD bodyLimit = kBodyReadMs;
-    WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &bodyLimit, sizeof bodyLimit);
-    if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &bodyLimit, sizeof bodyLimit);
+    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
       return network("sending the request to " + url.host);
-    if (!WinHttpReceiveResponse(request.h, nullptr)) return network("waiting for " + url.host);
+    if (!WinHttpReceiveResponse(request.get(), nullptr)) return network("waiting for " + url.host);
 
     HttpResponse response;
     DWORD status = 0, size = sizeof status;
-    if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX) ||
         status > 0xFFFF)
       return network("reading the response of " + url.host);
     response.status = static_cast<std::uint16_t>(status);
-    if (auto length = queryString(request.h, WINHTTP_QUERY_CONTENT_LENGTH)) response.contentLength = decimal(*length);
-    if (auto location = queryString(request.h, WINHTTP_QUERY_LOCATION)) response.location = visibleAscii(*location);
+    if (auto length = queryString(request.get(), WINHTTP_QUERY_CONTENT_LENGTH)) response.contentLength = decimal(*length);
+    if (auto location = queryString(request.get(), WINHTTP_QUERY_LOCATION)) response.location = visibleAscii(*location);
     response.body = std::make_unique<WinHttpBody>(std::move(connect), std::move(request));
     return response;
   }
@@ -195,27 +180,27 @@ class WinHttpClient final : public HttpAccess {
     return std::unexpected(fetch::Network{errorText(what, GetLastError())});
   }
 
-  Handle openSession(const std::wstring& proxy) {
-    Handle session(proxy.empty()
+  UniqueInternet openSession(const std::wstring& proxy) {
+    UniqueInternet session(proxy.empty()
                        ? WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                      WINHTTP_NO_PROXY_BYPASS, 0)
                        : WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
                                      WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session.h) return session;
+    if (!session.get()) return session;
     // Resolve and connect 15 s each; send and response head 30 s.
     const auto& t = sessionTimeouts;
-    WinHttpSetTimeouts(session.h, t.resolveMs, t.connectMs, t.sendMs, t.receiveMs);
+    WinHttpSetTimeouts(session.get(), t.resolveMs, t.connectMs, t.sendMs, t.receiveMs);
     DWORD perHost = kConnectionsPerHost;
-    WinHttpSetOption(session.h, WINHTTP_OPTION_MAX_CONNS_PER_SERVER, &perHost, sizeof perHost);
+    WinHttpSetOption(session.get(), WINHTTP_OPTION_MAX_CONNS_PER_SERVER, &perHost, sizeof perHost);
     DWORD perHost10 = kConnectionsPerHost;
-    WinHttpSetOption(session.h, WINHTTP_OPTION_MAX_CONNS_PER_1_0_SERVER, &perHost10, sizeof perHost10);
+    WinHttpSetOption(session.get(), WINHTTP_OPTION_MAX_CONNS_PER_1_0_SERVER, &perHost10, sizeof perHost10);
     return session;
   }
 
   ProxySettings proxy_;
   std::unique_ptr<SocksBridge> bridge_;  // outlives the proxied session (declared first)
-  Handle direct_;
-  Handle proxied_;
+  UniqueInternet direct_;
+  UniqueInternet proxied_;
 };
 
 // A client that could not be built answers every request with why.

@@ -1,16 +1,10 @@
 #include "net/proxy_env.hpp"
 
+#include "common/ascii.hpp"
 #include "net/url_host.hpp"
 
 namespace tesmarind {
 namespace {
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view trimAscii(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -37,7 +31,7 @@ std::optional<ProxyServer> parseProxyUrl(std::string_view text) {
   std::uint16_t defaultPort = 80;
   const auto sep = text.find("://");
   if (sep != std::string_view::npos) {
-    const std::string scheme = lowerAscii(text.substr(0, sep));
+    const std::string scheme = asciiLowered(text.substr(0, sep));
     if (scheme == "http") out.kind = ProxyKind::Http;
     else if (scheme == "socks4") out.kind = ProxyKind::Socks4;
     else if (scheme == "socks4a") out.kind = ProxyKind::Socks4a;
@@ -74,7 +68,7 @@ ProxySettings proxyFromEnvironment(const EnvLookup& lookup) {
     while (!rest.empty()) {
       const auto comma = rest.find(',');
       const auto entry = trimAscii(rest.substr(0, comma));
-      if (!entry.empty()) settings.bypass.push_back(lowerAscii(entry));
+      if (!entry.empty()) settings.bypass.push_back(asciiLowered(entry));
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }

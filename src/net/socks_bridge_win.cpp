@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/handles_win.hpp"
 #include "common/thread_start.hpp"
 #include "net/bounded_call.hpp"
 #include "net/network_limits.hpp"
@@ -19,27 +20,6 @@ namespace tesmarind {
 namespace {
 
 constexpr DWORD kHandshakeMs = 30000;
-
-class Socket {
- public:
-  explicit Socket(SOCKET s = INVALID_SOCKET) : s_(s) {}
-  Socket(Socket&& o) noexcept : s_(std::exchange(o.s_, INVALID_SOCKET)) {}
-  Socket& operator=(Socket&& o) noexcept {
-    if (this != &o) {
-      if (s_ != INVALID_SOCKET) closesocket(s_);
-      s_ = std::exchange(o.s_, INVALID_SOCKET);
-    }
-    return *this;
-  }
-  ~Socket() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  SOCKET get() const { return s_; }
-  bool valid() const { return s_ != INVALID_SOCKET; }
-
- private:
-  SOCKET s_;
-};
 
 bool winsockReady() {
   static const bool ready = [] {
@@ -151,14 +131,14 @@ std::vector<Address> lookUp(const std::string& host, std::uint16_t port, int fam
 
 // Connects to host:port (host without brackets); the lookup and then all the
 // attempts together are each bounded by their time limit.
-Socket connectTo(const std::string& host, std::uint16_t port, int family = AF_UNSPEC) {
+UniqueSocket connectTo(const std::string& host, std::uint16_t port, int family = AF_UNSPEC) {
   const auto addresses = lookUp(host, port, family);
   const auto deadline = std::chrono::steady_clock::now() + connectLimit;
   for (const Address& a : addresses) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    Socket s(socket(a.family, SOCK_STREAM, IPPROTO_TCP));
-    if (!s.valid()) continue;
+    UniqueSocket s(socket(a.family, SOCK_STREAM, IPPROTO_TCP));
+    if (!s) continue;
     u_long nonBlocking = 1;
     ioctlsocket(s.get(), FIONBIO, &nonBlocking);
     connect(s.get(), reinterpret_cast<const sockaddr*>(&a.storage), a.length);
@@ -174,7 +154,7 @@ Socket connectTo(const std::string& host, std::uint16_t port, int family = AF_UN
       return s;
     }
   }
-  return Socket();
+  return UniqueSocket();
 }
 
 std::string stripBrackets(const std::string& host) {
@@ -281,7 +261,7 @@ void relay(SOCKET a, SOCKET b) {
 }
 
 // One WinHTTP connection: read its CONNECT, open the SOCKS tunnel, relay.
-void serve(Socket client, ProxyServer socks) {
+void serve(UniqueSocket client, ProxyServer socks) {
   setReceiveTimeout(client.get(), kHandshakeMs);
   std::string head;
   char c;
@@ -299,8 +279,8 @@ void serve(Socket client, ProxyServer socks) {
   const unsigned long port = std::strtoul(target.c_str() + colon + 1, nullptr, 10);
   if (port == 0 || port > 65535) return void(sendAll(client.get(), bad));
 
-  Socket upstream = connectTo(stripBrackets(socks.host), socks.port);
-  if (!upstream.valid()) return void(sendAll(client.get(), bad));
+  UniqueSocket upstream = connectTo(stripBrackets(socks.host), socks.port);
+  if (!upstream) return void(sendAll(client.get(), bad));
   setReceiveTimeout(upstream.get(), kHandshakeMs);
   if (!socksHandshake(upstream.get(), socks.kind, host, static_cast<std::uint16_t>(port)))
     return void(sendAll(client.get(), bad));
@@ -312,7 +292,7 @@ void serve(Socket client, ProxyServer socks) {
 
 class Bridge final : public SocksBridge {
  public:
-  Bridge(Socket listener, std::uint16_t port, ProxyServer socks, ThreadStarter threads)
+  Bridge(UniqueSocket listener, std::uint16_t port, ProxyServer socks, ThreadStarter threads)
       : listener_(std::move(listener)), port_(port), socks_(std::move(socks)), threads_(std::move(threads)) {}
   ~Bridge() override {
     stop_ = true;
@@ -337,8 +317,8 @@ class Bridge final : public SocksBridge {
       FD_SET(listener_.get(), &readable);
       timeval tick{0, 200000};
       if (select(0, &readable, nullptr, nullptr, &tick) != 1) continue;
-      Socket client(accept(listener_.get(), nullptr, nullptr));
-      if (!client.valid()) continue;
+      UniqueSocket client(accept(listener_.get(), nullptr, nullptr));
+      if (!client) continue;
       if (!fromThisProcess(client.get(), port_)) continue;  // closed unanswered
       // No thread for this tunnel: the dropped work closes the connection,
       // and WinHTTP reports it.
@@ -348,7 +328,7 @@ class Bridge final : public SocksBridge {
     }
   }
 
-  Socket listener_;
+  UniqueSocket listener_;
   std::uint16_t port_;
   ProxyServer socks_;
   ThreadStarter threads_;
@@ -361,13 +341,13 @@ class Bridge final : public SocksBridge {
 Result<std::unique_ptr<SocksBridge>, std::string> startSocksBridge(const ProxyServer& socks,
                                                                    const ThreadStarter& threads) {
   if (!winsockReady()) return std::unexpected(std::string("socks bridge: Winsock is not available"));
-  Socket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  UniqueSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   int len = sizeof address;
-  if (!listener.valid() || bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (!listener || bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener.get(), 16) != 0 ||
       getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &len) != 0)
     return std::unexpected("socks bridge: cannot listen on loopback (os error " +

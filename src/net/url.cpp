@@ -6,8 +6,9 @@
 
 #include <vector>
 
-#include "common/utf.hpp"
+#include "common/ascii.hpp"
 #include "net/url_host.hpp"
+#include "net/url_input.hpp"
 
 namespace tesmarind {
 namespace {
@@ -16,9 +17,6 @@ using url_detail::parseHost;
 
 constexpr char kEof = '\0';  // paired with an explicit end check wherever NUL could be data
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 enum class EncodeSet { Fragment, SpecialQuery, Path, Userinfo };
 
@@ -44,10 +42,9 @@ void appendEncoded(std::string& out, char ch, EncodeSet set) {
     out += ch;
     return;
   }
-  static constexpr char hex[] = "0123456789ABCDEF";
   out += '%';
-  out += hex[c >> 4];
-  out += hex[c & 0xF];
+  out += hexDigit(c >> 4, true);
+  out += hexDigit(c, true);
 }
 
 std::uint16_t defaultPort(std::string_view scheme) {
@@ -58,23 +55,8 @@ std::uint16_t defaultPort(std::string_view scheme) {
 bool singleDot(std::string_view s) { return s == "." || s == "%2e" || s == "%2E"; }
 bool doubleDot(std::string_view s) {
   if (s.size() != 2 && s.size() != 4 && s.size() != 6) return false;
-  std::string l;
-  for (char c : s) l += lower(c);
+  const std::string l = asciiLowered(s);
   return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
-}
-
-// Removes leading and trailing C0 controls and spaces, every tab and newline,
-// and replaces malformed UTF-8 by U+FFFD (the standard works on scalar values).
-std::string preprocess(std::string_view input) {
-  std::size_t begin = 0, end = input.size();
-  while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) --end;
-  std::string out;
-  for (char c : input.substr(begin, end - begin))
-    if (c != '\t' && c != '\n' && c != '\r') out += c;
-  for (unsigned char c : out)
-    if (c >= 0x80) return utf8FromUtf16(utf16FromUtf8(out));
-  return out;
 }
 
 std::vector<std::string> splitPath(std::string_view path) {
@@ -111,8 +93,8 @@ class Parser {
       const bool slashLike = !eof && (c == '/' || c == '\\');  // every URL here is special
       switch (state) {
         case State::SchemeStart:
-          if (!eof && isAlpha(c)) {
-            buffer += lower(c);
+          if (!eof && isAsciiAlpha(c)) {
+            buffer += asciiLower(c);
             state = State::Scheme;
           } else {
             state = State::NoScheme;
@@ -120,8 +102,8 @@ class Parser {
           }
           break;
         case State::Scheme:
-          if (!eof && (isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.')) {
-            buffer += lower(c);
+          if (!eof && (isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.')) {
+            buffer += asciiLower(c);
           } else if (!eof && c == ':') {
             // ws, wss and ftp parse like http so that a refusal can name their host.
             if (buffer != "http" && buffer != "https" && buffer != "ws" && buffer != "wss" && buffer != "ftp")
@@ -233,7 +215,7 @@ class Parser {
           }
           break;
         case State::Port:
-          if (!eof && isDigit(c)) {
+          if (!eof && isAsciiDigit(c)) {
             buffer += c;
             if (buffer.size() > 5 && buffer.find_first_not_of('0') != std::string::npos &&
                 buffer.size() - buffer.find_first_not_of('0') > 5)
@@ -352,48 +334,12 @@ std::string Url::href() const {
   return out;
 }
 
-std::optional<std::string> refusedHost(std::string_view input) {
-  const std::string text = preprocess(input);
-  std::string_view rest = text;
-  std::size_t i = 0;
-  if (!rest.empty() && isAlpha(rest[0])) {
-    i = 1;
-    while (i < rest.size() && (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' ||
-                               rest[i] == '-' || rest[i] == '.'))
-      ++i;
-    if (i < rest.size() && rest[i] == ':') rest.remove_prefix(i + 1);
-  }
-  const auto slash = [](char c) { return c == '/' || c == '\\'; };
-  if (rest.size() < 2 || !slash(rest[0]) || !slash(rest[1])) return std::string();  // no authority
-  while (!rest.empty() && slash(rest.front())) rest.remove_prefix(1);
-  std::string_view host = rest.substr(0, rest.find_first_of("/\\?#"));
-  if (const auto at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
-  if (host.starts_with('[')) {
-    const auto close = host.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = host.substr(0, close + 1);
-  } else if (const auto colon = host.rfind(':'); colon != std::string_view::npos) {
-    host = host.substr(0, colon);
-  }
-  std::string out = host.starts_with('[') ? std::string(host) : url_detail::percentDecode(host);
-  // A host no URL can have (a space, "<", "^", ...) means the text is no URL.
-  const std::string_view inner = host.starts_with('[') ? std::string_view(out).substr(1, out.size() - 2) : out;
-  for (char c : inner) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b <= 0x20 || b == 0x7F || std::string_view("#/<>?@[\\]^|").find(c) != std::string_view::npos ||
-        (c == ':' && !host.starts_with('[')))
-      return std::nullopt;
-  }
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
 std::string Url::pathAndQuery() const { return query ? path + "?" + *query : path; }
 
 std::uint16_t Url::effectivePort() const { return port.value_or(defaultPort(scheme)); }
 
 Result<Url, UrlFailure> parseSpecialUrl(std::string_view input, const Url* base) {
-  return Parser(preprocess(input), base).run();
+  return Parser(url_detail::preprocess(input), base).run();
 }
 
 Result<Url, UrlFailure> parseUrlDetailed(std::string_view input, const Url* base) {

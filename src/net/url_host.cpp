@@ -5,19 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "common/ascii.hpp"
+
 namespace tesmarind::url_detail {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Code points a domain may not hold, after percent-decoding.
 bool forbiddenDomainByte(unsigned char c) {
@@ -45,7 +36,7 @@ std::optional<std::uint64_t> ipv4Number(std::string_view s) {
   if (s.empty()) return 0;
   std::uint64_t value = 0;
   for (char c : s) {
-    const int d = hexValue(c);
+    const int d = hexDigitValue(c);
     if (d < 0 || d >= radix) return std::nullopt;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
     if (value > 0xFFFFFFFFull * 256) value = 0xFFFFFFFFull * 256;  // saturate: only "too big" matters
@@ -75,7 +66,7 @@ bool endsInNumber(std::string_view domain) {
   const std::string_view last = parts.back();
   if (!last.empty()) {
     bool digits = true;
-    for (char c : last) digits = digits && isDigit(c);
+    for (char c : last) digits = digits && isAsciiDigit(c);
     if (digits) return true;
   }
   return ipv4Number(last).has_value() && last.size() >= 2 && last[0] == '0' &&
@@ -127,8 +118,8 @@ std::optional<std::array<std::uint16_t, 8>> parseIpv6(std::string_view s) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && p < s.size() && hexValue(at(p)) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hexValue(at(p)));
+    while (length < 4 && p < s.size() && hexDigitValue(at(p)) >= 0) {
+      value = value * 16 + static_cast<unsigned>(hexDigitValue(at(p)));
       ++p;
       ++length;
     }
@@ -143,8 +134,8 @@ std::optional<std::array<std::uint16_t, 8>> parseIpv6(std::string_view s) {
           if (at(p) == '.' && numbersSeen < 4) ++p;
           else return std::nullopt;
         }
-        if (!isDigit(at(p)) || p >= s.size()) return std::nullopt;
-        while (p < s.size() && isDigit(at(p))) {
+        if (!isAsciiDigit(at(p)) || p >= s.size()) return std::nullopt;
+        while (p < s.size() && isAsciiDigit(at(p))) {
           const int n = at(p) - '0';
           if (ipv4Piece == -1) ipv4Piece = n;
           else if (ipv4Piece == 0) return std::nullopt;
@@ -192,7 +183,6 @@ std::string serializeIpv6(const std::array<std::uint16_t, 8>& a) {
     if (j - i > bestLength) { bestStart = i; bestLength = j - i; }
     i = j;
   }
-  static constexpr char hex[] = "0123456789abcdef";
   std::string out = "[";
   bool ignore0 = false;
   for (std::size_t i = 0; i < 8; ++i) {
@@ -205,7 +195,7 @@ std::string serializeIpv6(const std::array<std::uint16_t, 8>& a) {
     }
     std::string piece;
     unsigned v = a[i];
-    do { piece.insert(piece.begin(), hex[v % 16]); v /= 16; } while (v != 0);
+    do { piece.insert(piece.begin(), hexDigit(v % 16)); v /= 16; } while (v != 0);
     out += piece;
     if (i != 7) out += ':';
   }
@@ -224,9 +214,9 @@ std::string percentDecode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() && hexValue(input[i + 1]) >= 0 &&
-        hexValue(input[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(input[i + 1]) * 16 + hexValue(input[i + 2]));
+    if (input[i] == '%' && i + 2 < input.size() && hexDigitValue(input[i + 1]) >= 0 &&
+        hexDigitValue(input[i + 2]) >= 0) {
+      out += static_cast<char>(hexDigitValue(input[i + 1]) * 16 + hexDigitValue(input[i + 2]));
       i += 2;
     } else {
       out += input[i];
@@ -246,7 +236,7 @@ Result<std::string, UrlFailure> parseHost(std::string_view input) {
   // Anything beyond ASCII would need IDNA mapping; the allowed hosts are ASCII.
   for (unsigned char c : domain)
     if (c >= 0x80) return std::unexpected(UrlFailure::NeedsIdna);
-  for (char& c : domain) c = lower(c);
+  for (char& c : domain) c = asciiLower(c);
   if (hasAceLabel(domain)) return std::unexpected(UrlFailure::NeedsIdna);
   if (domain.empty()) return std::unexpected(UrlFailure::Invalid);
   for (unsigned char c : domain)

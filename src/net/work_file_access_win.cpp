@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/handles_win.hpp"
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
 #include "net/work_file_access.hpp"
@@ -11,24 +12,12 @@ namespace {
 
 std::string lastErrorText() { return systemErrorText(GetLastError()); }
 
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE h) : handle_(h) {}
-  ~OwnedHandle() { CloseHandle(handle_); }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 // Reads and writes go in pieces a DWORD can count.
 constexpr std::size_t largestIo = 1U << 30;
 
 class WinTargetFile final : public TargetFile {
  public:
-  explicit WinTargetFile(HANDLE h) : handle_(h) {}
+  explicit WinTargetFile(UniqueHandle h) : handle_(std::move(h)) {}
   Result<void, std::string> writeAll(std::span<const std::byte> bytes) override {
     while (!bytes.empty()) {
       const auto piece = static_cast<DWORD>(std::min(bytes.size(), largestIo));
@@ -42,12 +31,12 @@ class WinTargetFile final : public TargetFile {
   }
 
  private:
-  OwnedHandle handle_;
+  UniqueHandle handle_;
 };
 
 class WinHeldFile final : public HeldFile {
  public:
-  explicit WinHeldFile(HANDLE h) : handle_(h) {}
+  explicit WinHeldFile(UniqueHandle h) : handle_(std::move(h)) {}
   Result<std::size_t, std::string> read(std::span<std::byte> buffer) override {
     DWORD got = 0;
     const auto piece = static_cast<DWORD>(std::min(buffer.size(), largestIo));
@@ -56,7 +45,7 @@ class WinHeldFile final : public HeldFile {
   }
 
  private:
-  OwnedHandle handle_;
+  UniqueHandle handle_;
 };
 
 class WinWorkFileAccess final : public WorkFileAccess {
@@ -69,17 +58,17 @@ class WinWorkFileAccess final : public WorkFileAccess {
   Result<std::unique_ptr<TargetFile>, std::string> createNewFile(std::string_view path) override {
     // CREATE_NEW fails on any existing name; opening the reparse point itself
     // makes sure a link is never followed.
-    const HANDLE h = CreateFileW(toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::unexpected(lastErrorText());
-    return std::make_unique<WinTargetFile>(h);
+    UniqueHandle h(CreateFileW(toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h) return std::unexpected(lastErrorText());
+    return std::make_unique<WinTargetFile>(std::move(h));
   }
 
   Result<std::unique_ptr<HeldFile>, std::string> openHeld(std::string_view path) override {
-    const HANDLE h = CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::unexpected(lastErrorText());
-    return std::make_unique<WinHeldFile>(h);
+    UniqueHandle h(CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h) return std::unexpected(lastErrorText());
+    return std::make_unique<WinHeldFile>(std::move(h));
   }
 };
 

@@ -1,5 +1,7 @@
 #include "net/work_folder.hpp"
 
+#include "common/ascii.hpp"
+
 namespace tesmarind {
 namespace {
 
@@ -28,9 +30,7 @@ std::uint64_t unixNanosFromFileTime(std::uint64_t fileTime) {
 
 bool isFullFolderPath(std::string_view path) {
   const auto separator = [](char c) { return c == '\\' || c == '/'; };
-  if (path.size() >= 3 &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-      path[1] == ':' && separator(path[2]))
+  if (path.size() >= 3 && isAsciiAlpha(path[0]) && path[1] == ':' && separator(path[2]))
     return true;
   // "\\server\share\..." and "\\?\C:\...": two separators and a name.
   return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);

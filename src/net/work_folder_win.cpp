@@ -6,19 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "common/path_join.hpp"
 #include "common/system_error.hpp"
-#include "common/unique_handle_win.hpp"
+#include "common/handles_win.hpp"
 #include "common/wide_win.hpp"
 #include "net/folder_removal_win.hpp"
 #include "net/work_folder_win.hpp"
-#include "procs/installed_record.hpp"
 
 namespace tesmarind {
 namespace {
-
-struct LocalFreer {
-  void operator()(void* p) const { LocalFree(p); }
-};
 
 WorkFolderError osError(DWORD code) { return {code, systemErrorText(code), false}; }
 
@@ -37,9 +33,8 @@ DWORD WINAPI systemTempPath(DWORD size, wchar_t* buffer) {
 
 // The process token's information of one class, or nothing.
 std::optional<std::vector<std::byte>> tokenInformation(TOKEN_INFORMATION_CLASS what) {
-  HANDLE raw = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::nullopt;
-  const UniqueHandle token(raw);
+  UniqueHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return std::nullopt;
   DWORD size = 0;
   GetTokenInformation(token.get(), what, nullptr, 0, &size);
   if (size == 0) return std::nullopt;
@@ -69,19 +64,17 @@ std::optional<std::string> currentUserWorkFolderSddl() {
   const auto buffer = tokenInformation(TokenUser);
   if (!buffer) return std::nullopt;
   const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer->data());
-  wchar_t* sidText = nullptr;
-  if (!ConvertSidToStringSidW(user->User.Sid, &sidText)) return std::nullopt;
-  const std::unique_ptr<void, LocalFreer> freeSid(sidText);
-  return workFolderSddl(fromWide(sidText));
+  UniqueLocal<wchar_t*> sidText;
+  if (!ConvertSidToStringSidW(user->User.Sid, sidText.put())) return std::nullopt;
+  return workFolderSddl(fromWide(sidText.get()));
 }
 
 bool ownedByCurrentUser(HANDLE object) {
   PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
   if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                      nullptr, &descriptor) != ERROR_SUCCESS)
+                      nullptr, descriptor.put()) != ERROR_SUCCESS)
     return false;
-  const std::unique_ptr<void, LocalFreer> freeDescriptor(descriptor);
   // The token's user, or its default owner: what an elevated run of the same
   // user creates belongs to the Administrators group.
   const auto user = tokenInformation(TokenUser);
@@ -108,21 +101,20 @@ Result<WorkFolder, WorkFolderError> createWorkFolderAt(std::string_view base, st
     const WorkFolder path = joinPath(base, workFolderName(processId, unixNanos, attempt));
     const std::wstring wide = toWide(path);
     BOOL created = FALSE;
+    DWORD error = ERROR_SUCCESS;  // read before the descriptor is freed, which may change it
     if (sddl) {
-      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
       if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(toWide(*sddl).c_str(), SDDL_REVISION_1,
-                                                                &descriptor, nullptr))
+                                                                descriptor.put(), nullptr))
         return std::unexpected(osError(GetLastError()));
-      SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+      SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
       created = CreateDirectoryW(wide.c_str(), &attributes);
-      const DWORD error = GetLastError();
-      LocalFree(descriptor);
-      SetLastError(error);
+      error = GetLastError();
     } else {
       created = CreateDirectoryW(wide.c_str(), nullptr);
+      error = GetLastError();
     }
     if (created) return path;
-    const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return std::unexpected(osError(error));
   }
   return std::unexpected(WorkFolderError{ERROR_ALREADY_EXISTS, "no free work folder name", true});

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/handles_win.hpp"
 #include "common/wide_win.hpp"
 #include "procs/launcher_identity.hpp"
 
@@ -34,10 +35,10 @@ std::optional<std::wstring> nearestExistingFolder(std::string_view path) {
 }
 
 // Opens a file or folder (links followed) only to ask about it.
-HANDLE openForQuery(const std::wstring& path) {
-  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+UniqueHandle openForQuery(const std::wstring& path) {
+  return UniqueHandle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 std::wstring withSeparator(std::wstring folder) {
@@ -48,17 +49,16 @@ std::wstring withSeparator(std::wstring folder) {
 // The system's full, link-resolved name of an existing path, without the
 // verbatim prefix.
 std::optional<std::wstring> finalPath(const std::wstring& path) {
-  HANDLE h = openForQuery(path);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  const UniqueHandle h = openForQuery(path);
+  if (!h) return std::nullopt;
   std::vector<wchar_t> buf(1024);
-  DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+  DWORD n = GetFinalPathNameByHandleW(h.get(), buf.data(), static_cast<DWORD>(buf.size()),
                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n >= buf.size()) {
     buf.resize(n + 1);
-    n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+    n = GetFinalPathNameByHandleW(h.get(), buf.data(), static_cast<DWORD>(buf.size()),
                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   }
-  CloseHandle(h);
   if (n == 0 || n >= buf.size()) return std::nullopt;
   std::wstring out(buf.data(), n);
   if (out.starts_with(L"\\\\?\\UNC\\")) out = L"\\\\" + out.substr(8);
@@ -83,30 +83,29 @@ class WinFileSystemAccess final : public FileSystemAccess {
     // keeps a probe left behind by a failed delete from blocking the next one.
     const std::wstring probe = withSeparator(*folder) + L".tesmarind-setup-probe-" +
                                std::to_wstring(GetCurrentProcessId());
-    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
+    UniqueHandle h(CreateFileW(probe.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return false;
+    h.reset();  // closed before the delete
     DeleteFileW(probe.c_str());
     return true;
   }
 
   bool isFile(std::string_view path) const override {
-    HANDLE h = openForQuery(toWide(path));
-    if (h == INVALID_HANDLE_VALUE) return false;
+    const UniqueHandle h = openForQuery(toWide(path));
+    if (!h) return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
+    const BOOL ok = GetFileInformationByHandle(h.get(), &info);
     return ok && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
   bool hasEntries(std::string_view folder) const override {
     const std::wstring pattern = withSeparator(toWide(folder)) + L"*";
     WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                   nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) return false;
+    const UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                           nullptr, 0));
+    if (!find) return false;
     bool found = false;
     // Stops at the first real entry: "." and ".." come first when present.
     do {
@@ -115,8 +114,7 @@ class WinFileSystemAccess final : public FileSystemAccess {
         found = true;
         break;
       }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
     return found;
   }
 

@@ -2,8 +2,9 @@
 
 #include <vector>
 
+#include "common/ascii.hpp"
+#include "common/path_join.hpp"
 #include "common/utf.hpp"
-#include "procs/ascii_case.hpp"
 #include "procs/file_system_access.hpp"
 #include "procs/installed_record.hpp"
 #include "procs/launcher_identity.hpp"
@@ -15,7 +16,6 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::vector<std::string_view> splitAt(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -30,7 +30,7 @@ std::vector<std::string_view> splitAt(std::string_view text, char separator) {
 // Where the prefix of a path ends: after "X:" or after "\\server\share"; 0 when
 // the path has none.
 std::size_t prefixLength(std::string_view path) {
-  if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') return 2;
+  if (path.size() >= 2 && isAsciiAlpha(path[0]) && path[1] == ':') return 2;
   if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
     std::size_t i = 2;
     for (int part = 0; part < 2; ++part) {
@@ -93,7 +93,7 @@ std::optional<FolderProblem> validateFolder(std::string_view folder) {
       return FolderProblem::BadCharacter;
   }
   const bool driveForm =
-      folder.size() >= 3 && isAsciiLetter(folder[0]) && folder[1] == ':' && folder[2] == '\\';
+      folder.size() >= 3 && isAsciiAlpha(folder[0]) && folder[1] == ':' && folder[2] == '\\';
   const bool deviceOrVerbatim = folder.size() >= 4 && folder.starts_with("\\\\") &&
                                 (folder[2] == '?' || folder[2] == '.') && folder[3] == '\\';
   const bool uncForm = folder.starts_with("\\\\") && !deviceOrVerbatim;

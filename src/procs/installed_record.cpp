@@ -1,5 +1,6 @@
 #include "procs/installed_record.hpp"
 
+#include "common/path_join.hpp"
 #include "common/text.hpp"
 #include "procs/file_system_access.hpp"
 #include "procs/launcher_identity.hpp"
@@ -7,16 +8,6 @@
 #include "procs/shell_access.hpp"
 
 namespace tesmarind {
-
-std::string joinPath(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  // As ordinary Windows path joining: a bare drive ("D:") takes no separator,
-  // since "D:name" is relative to that drive's current folder.
-  const bool bareDrive = out.size() == 2 && out[1] == ':';
-  if (!out.empty() && !bareDrive && out.back() != '\\' && out.back() != '/') out += '\\';
-  out += name;
-  return out;
-}
 
 std::string programFilePath(std::string_view folder) {
   return joinPath(folder, launcher::programFile);

@@ -21,10 +21,6 @@ struct InstalledRecord {
   bool operator==(const InstalledRecord&) const = default;
 };
 
-// Ordinary path joining: one backslash between the two, none added when `folder`
-// already ends with a separator (or is empty).
-std::string joinPath(std::string_view folder, std::string_view name);
-
 // The launcher program of a record: its folder joined with "Tesmarind Launcher.exe".
 std::string programFilePath(std::string_view folder);
 std::string programFilePath(const InstalledRecord& record);

@@ -1,6 +1,7 @@
 #include "procs/process_list.hpp"
 
-#include "procs/ascii_case.hpp"
+#include "common/ascii.hpp"
+#include "common/path_join.hpp"
 #include "procs/file_system_access.hpp"
 #include "procs/folder_rules.hpp"
 #include "procs/installed_record.hpp"

@@ -1,5 +1,6 @@
 #include "procs/program_runner_win.hpp"
 
+#include "common/handles_win.hpp"
 #include "common/wide_win.hpp"
 #include "procs/standard_handles_win.hpp"
 
@@ -12,16 +13,13 @@ std::int32_t errorCode(DWORD error) {
 
 enum class WaitFailure { MinusOne, LastError };
 
-// Waits for a started program and reads its exit code; closes the handle.
-RunOutcome waitForExit(HANDLE process, WaitFailure onFailure) {
+// Waits for a started program and reads its exit code.
+RunOutcome waitForExit(const UniqueHandle& process, WaitFailure onFailure) {
   DWORD code = 0;
-  RunOutcome outcome{RunOutcome::NotStarted{-1}};
-  if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code))
-    outcome = RunOutcome{RunOutcome::Exited{code}};
-  else if (onFailure == WaitFailure::LastError)
-    outcome = RunOutcome{RunOutcome::NotStarted{errorCode(GetLastError())}};
-  CloseHandle(process);
-  return outcome;
+  if (WaitForSingleObject(process.get(), INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process.get(), &code))
+    return RunOutcome{RunOutcome::Exited{code}};
+  if (onFailure == WaitFailure::LastError) return RunOutcome{RunOutcome::NotStarted{errorCode(GetLastError())}};
+  return RunOutcome{RunOutcome::NotStarted{-1}};
 }
 
 class WinProgramRunner final : public ProgramRunner {
@@ -52,8 +50,9 @@ class WinProgramRunner final : public ProgramRunner {
       if (error == ERROR_CANCELLED) return RunOutcome{RunOutcome::Cancelled{}};
       return RunOutcome{RunOutcome::NotStarted{static_cast<std::int32_t>(error)}};
     }
-    if (!info.hProcess) return RunOutcome{RunOutcome::NotStarted{-1}};
-    return waitForExit(info.hProcess, WaitFailure::MinusOne);
+    const UniqueHandle process(info.hProcess);
+    if (!process) return RunOutcome{RunOutcome::NotStarted{-1}};
+    return waitForExit(process, WaitFailure::MinusOne);
   }
 
   static RunOutcome runPlain(std::string_view program, std::string_view arguments) {
@@ -64,8 +63,8 @@ class WinProgramRunner final : public ProgramRunner {
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, handles.inheritHandles(),
                         handles.creationFlags(), nullptr, nullptr, handles.startup(), &info))
       return RunOutcome{RunOutcome::NotStarted{errorCode(GetLastError())}};
-    CloseHandle(info.hThread);
-    return waitForExit(info.hProcess, WaitFailure::LastError);
+    const ProcessHandles started = own(info);
+    return waitForExit(started.process, WaitFailure::LastError);
   }
 
   ShellExecuteExFunction shellExecuteEx_;

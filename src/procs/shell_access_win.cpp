@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/handles_win.hpp"
+#include "common/path_join.hpp"
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
-#include "net/work_folder.hpp"
 #include "procs/command_line.hpp"
 #include "procs/installed_record.hpp"
 #include "procs/launcher_identity.hpp"
@@ -36,8 +37,7 @@ Result<void, std::string> startDetached(std::string_view program, std::wstring c
   if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       directory.empty() ? nullptr : directory.c_str(), &startup, &info))
     return lastError();
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  own(info);  // not waited for: both handles close here
   return {};
 }
 
@@ -48,52 +48,40 @@ Result<void, std::string> startUnderDesktopShell(std::string_view program, std::
   DWORD shellPid = 0;
   if (!shell || !GetWindowThreadProcessId(shell, &shellPid) || shellPid == 0)
     return std::unexpected(std::string(noDesktopShell));
-  HANDLE shellProcess = OpenProcess(PROCESS_CREATE_PROCESS, FALSE, shellPid);
+  const UniqueHandle shellProcess(OpenProcess(PROCESS_CREATE_PROCESS, FALSE, shellPid));
   if (!shellProcess) return lastError();
 
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<std::byte> storage(size);
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  Result<void, std::string> result;
-  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
-    result = lastError();
-    CloseHandle(shellProcess);
-    return result;
-  }
-  if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &shellProcess,
-                                 sizeof shellProcess, nullptr, nullptr)) {
-    result = lastError();
-  } else {
-    const std::wstring application = toWide(program);
-    const std::wstring directory = folderOf(program);
-    STARTUPINFOEXW startup{};
-    static_assert(sizeof startup == 112);
-    startup.StartupInfo.cb = sizeof startup;
-    startup.lpAttributeList = attributes;
-    PROCESS_INFORMATION info{};
-    if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                       directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info)) {
-      CloseHandle(info.hThread);
-      CloseHandle(info.hProcess);
-    } else {
-      result = lastError();
-    }
-  }
-  DeleteProcThreadAttributeList(attributes);
-  CloseHandle(shellProcess);
-  return result;
+  // Declared after the shell's handle: the list, which names it, goes first.
+  const AttributeList attributes(1);
+  if (!attributes) return lastError();
+  HANDLE parent = shellProcess.get();
+  if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent,
+                                 sizeof parent, nullptr, nullptr))
+    return lastError();
+  const std::wstring application = toWide(program);
+  const std::wstring directory = folderOf(program);
+  STARTUPINFOEXW startup{};
+  static_assert(sizeof startup == 112);
+  startup.StartupInfo.cb = sizeof startup;
+  startup.lpAttributeList = attributes.get();
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                      directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &info))
+    return lastError();
+  own(info);  // not waited for: both handles close here
+  return {};
 }
 
 bool writeFile(const std::wstring& path, std::string_view bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+  const bool ok = WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                   written == bytes.size();
-  return CloseHandle(h) && ok;
+  // A failed close can mean the bytes never reached the disk.
+  return CloseHandle(h.release()) && ok;
 }
 
 class WinShellAccess final : public ShellAccess {
@@ -118,10 +106,7 @@ class WinShellAccess final : public ShellAccess {
 
   bool otherInstallerOpen() const override {
     const std::wstring name = toWide(launcher::identifier);
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
-    if (!mutex) return false;
-    CloseHandle(mutex);
-    return true;
+    return static_cast<bool>(UniqueHandle(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str())));
   }
 
   bool showLicence() const override {
@@ -155,14 +140,6 @@ Result<void, std::string> startViaShell(std::string_view path) {
 
 std::unique_ptr<ShellAccess> buildShellAccess(bool elevated, WorkFolderMaker newWorkFolder) {
   return std::make_unique<WinShellAccess>(elevated, std::move(newWorkFolder));
-}
-
-std::unique_ptr<ShellAccess> buildShellAccess(bool elevated, std::string tempRoot) {
-  return buildShellAccess(elevated, [root = std::move(tempRoot)]() -> std::optional<std::string> {
-    auto folder = createWorkFolder(root);
-    if (!folder) return std::nullopt;
-    return *folder;
-  });
 }
 
 }  // namespace tesmarind

@@ -16,8 +16,6 @@ namespace tesmarind {
 using WorkFolderMaker = std::function<std::optional<std::string>()>;
 
 std::unique_ptr<ShellAccess> buildShellAccess(bool elevated, WorkFolderMaker newWorkFolder);
-// The product's wiring: the licence goes into a new work folder under `tempRoot`.
-std::unique_ptr<ShellAccess> buildShellAccess(bool elevated, std::string tempRoot);
 
 // Starts `path` (a program or a document) through explorer.exe in the Windows
 // folder, which opens it in the user's own unelevated context; explorer runs

@@ -21,32 +21,20 @@ StandardHandlesOnly::StandardHandlesOnly() {
     if (inheritable(h) && std::find(handles_.begin(), handles_.end(), h) == handles_.end()) handles_.push_back(h);
   if (handles_.empty()) return;  // a GUI start usually has none: the child gets none either
 
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  attributes_ = std::make_unique<char[]>(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_.get());
-  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+  attributes_.emplace(1);
+  if (!*attributes_ || !UpdateProcThreadAttribute(attributes_->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                                  handles_.data(), handles_.size() * sizeof(HANDLE), nullptr,
+                                                  nullptr)) {
     attributes_.reset();
     handles_.clear();
     return;
   }
-  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                 handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
-    DeleteProcThreadAttributeList(list);
-    attributes_.reset();
-    handles_.clear();
-    return;
-  }
-  startup_.lpAttributeList = list;
+  startup_.lpAttributeList = attributes_->get();
   startup_.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup_.StartupInfo.hStdInput = standard[0];
   startup_.StartupInfo.hStdOutput = standard[1];
   startup_.StartupInfo.hStdError = standard[2];
   inherit_ = true;
-}
-
-StandardHandlesOnly::~StandardHandlesOnly() {
-  if (startup_.lpAttributeList != nullptr) DeleteProcThreadAttributeList(startup_.lpAttributeList);
 }
 
 }  // namespace tesmarind

@@ -7,15 +7,16 @@
 #pragma once
 #include <windows.h>
 
-#include <memory>
+#include <optional>
 #include <vector>
+
+#include "common/handles_win.hpp"
 
 namespace tesmarind {
 
 class StandardHandlesOnly {
  public:
   StandardHandlesOnly();
-  ~StandardHandlesOnly();
   StandardHandlesOnly(const StandardHandlesOnly&) = delete;
   StandardHandlesOnly& operator=(const StandardHandlesOnly&) = delete;
 
@@ -27,7 +28,7 @@ class StandardHandlesOnly {
  private:
   STARTUPINFOEXW startup_{};
   std::vector<HANDLE> handles_;  // the list's storage must outlive the start
-  std::unique_ptr<char[]> attributes_;
+  std::optional<AttributeList> attributes_;
   bool inherit_ = false;
 };
 

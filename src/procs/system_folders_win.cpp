@@ -4,6 +4,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "common/handles_win.hpp"
+#include "common/path_join.hpp"
 #include "common/wide_win.hpp"
 #include "procs/installed_record.hpp"
 
@@ -11,11 +13,9 @@ namespace tesmarind {
 namespace {
 
 std::optional<std::string> knownFolder(REFKNOWNFOLDERID id) {
-  PWSTR path = nullptr;
-  std::optional<std::string> out;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) out = fromWide(path);
-  CoTaskMemFree(path);
-  return out;
+  UniqueTaskMemory<PWSTR> path;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, path.put())) && path) return fromWide(path.get());
+  return std::nullopt;
 }
 
 }  // namespace
@@ -42,12 +42,11 @@ std::optional<std::string> desktopFolderPath(bool allUsers) {
 }
 
 bool processIsElevated() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  UniqueHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
   TOKEN_ELEVATION elevation{};
   DWORD size = 0;
-  const BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
-  CloseHandle(token);
+  const BOOL ok = GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size);
   return ok && elevation.TokenIsElevated != 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "common/ascii.hpp"
 #include "common/utf.hpp"
 
 namespace tesmarind {
@@ -21,7 +22,7 @@ constexpr LowerRun lowerRuns[] = {
 };
 
 std::uint32_t lowerCodePoint(std::uint32_t cp) {
-  if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+  if (cp < 0x80) return static_cast<std::uint32_t>(asciiLower(static_cast<char>(cp)));
   // Runs are sorted and disjoint: the candidate is the last run starting at or before cp.
   const auto* it = std::upper_bound(std::begin(lowerRuns), std::end(lowerRuns), cp,
                                     [](std::uint32_t c, const LowerRun& r) { return c < r.first; });
@@ -36,10 +37,7 @@ std::uint32_t lowerCodePoint(std::uint32_t cp) {
 std::string lowerCaseUnicode(std::string_view text) {
   // Pure ASCII is by far the common case for paths and process names.
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
+    return asciiLowered(text);
   }
   const std::u16string wide = utf16FromUtf8(text);
   std::u16string out;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "verify/scalar25519.hpp"
 
 namespace tesmarind::curve {
@@ -9,8 +10,8 @@ namespace {
 
 constexpr std::array<std::uint8_t, 32> bytesOfHex(const char (&hex)[65]) {
   std::array<std::uint8_t, 32> out{};
-  auto nib = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-  for (std::size_t i = 0; i < 32; ++i) out[i] = static_cast<std::uint8_t>(nib(hex[2 * i]) << 4 | nib(hex[2 * i + 1]));
+  for (std::size_t i = 0; i < 32; ++i)
+    out[i] = static_cast<std::uint8_t>(hexDigitValue(hex[2 * i]) << 4 | hexDigitValue(hex[2 * i + 1]));
   return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "net/work_file_access.hpp"
 #include "verify/sha512.hpp"
 
 namespace tesmarind {
@@ -16,9 +15,9 @@ std::string text(const FileCheckError& e) {
   return std::visit(Visitor{}, e);
 }
 
-Result<LockedFile, FileCheckError> verifyLockedFile(WorkFileAccess& files, std::string_view path,
+Result<LockedFile, FileCheckError> verifyLockedFile(std::string_view path,
+                                                    Result<std::unique_ptr<HeldFile>, std::string> held,
                                                     const std::array<std::uint8_t, 64>& expectedSha512) {
-  auto held = files.openHeld(path);
   if (!held) return std::unexpected(filecheck::Locked{std::move(held.error())});
   Sha512 digest;
   std::vector<std::byte> buffer(fileCheckReadSize);

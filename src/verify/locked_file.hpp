@@ -16,8 +16,6 @@
 
 namespace tesmarind {
 
-class WorkFileAccess;
-
 // A file open for reading that nobody may write, rename or delete while this
 // object lives (share mode: read only). Dropping it closes the handle.
 class HeldFile {
@@ -61,13 +59,12 @@ class LockedFile {
 // The reads are 256 KiB: few system calls, little memory.
 inline constexpr std::size_t fileCheckReadSize = 262144;
 
-// Opens `path` read-only (others may only read), hashes all of it and compares
-// with `expectedSha512`. On success the file stays open inside the LockedFile.
+// Takes the outcome of opening `path` read-only (others may only read: the
+// caller's file access does that), hashes all of it and compares with
+// `expectedSha512`. A failed open is Locked with its text. On success the file
+// stays open inside the LockedFile.
 [[nodiscard]] Result<LockedFile, FileCheckError> verifyLockedFile(
-    WorkFileAccess& files, std::string_view path, const std::array<std::uint8_t, 64>& expectedSha512);
-
-// Windows (locked_file_win.cpp): the same over the system's files.
-[[nodiscard]] Result<LockedFile, FileCheckError> verifyLockedFile(
-    std::string_view path, const std::array<std::uint8_t, 64>& expectedSha512);
+    std::string_view path, Result<std::unique_ptr<HeldFile>, std::string> opened,
+    const std::array<std::uint8_t, 64>& expectedSha512);
 
 }  // namespace tesmarind

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/handles_win.hpp"
 #include "verify/sha512.hpp"
 
 namespace tesmarind {
@@ -27,14 +28,11 @@ BCRYPT_ALG_HANDLE sha512Provider() {
 }  // namespace
 
 struct Sha512::Impl {
-  BCRYPT_HASH_HANDLE hash = nullptr;
+  UniqueCngHash hash;
   Impl() { start(); }
   void start() {
-    if (!BCRYPT_SUCCESS(BCryptCreateHash(sha512Provider(), &hash, nullptr, 0, nullptr, 0, 0))) std::abort();
+    if (!BCRYPT_SUCCESS(BCryptCreateHash(sha512Provider(), hash.put(), nullptr, 0, nullptr, 0, 0))) std::abort();
   }
-  ~Impl() { BCryptDestroyHash(hash); }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
 };
 
 Sha512::Sha512() : impl_(std::make_unique<Impl>()) {}
@@ -48,17 +46,16 @@ void Sha512::update(std::span<const std::byte> data) {
   while (!data.empty()) {
     const std::size_t n = data.size() < maxPiece ? data.size() : maxPiece;
     auto* p = reinterpret_cast<PUCHAR>(const_cast<std::byte*>(data.data()));
-    if (!BCRYPT_SUCCESS(BCryptHashData(impl_->hash, p, static_cast<ULONG>(n), 0))) std::abort();
+    if (!BCRYPT_SUCCESS(BCryptHashData(impl_->hash.get(), p, static_cast<ULONG>(n), 0))) std::abort();
     data = data.subspan(n);
   }
 }
 
 std::array<std::uint8_t, 64> Sha512::finish() {
   std::array<std::uint8_t, 64> out{};
-  if (!BCRYPT_SUCCESS(BCryptFinishHash(impl_->hash, out.data(), static_cast<ULONG>(out.size()), 0)))
+  if (!BCRYPT_SUCCESS(BCryptFinishHash(impl_->hash.get(), out.data(), static_cast<ULONG>(out.size()), 0)))
     std::abort();
-  BCryptDestroyHash(impl_->hash);
-  impl_->start();
+  impl_->start();  // the finished hash goes first
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/path_join.hpp"
 #include "procs/installed_record.hpp"
 #include "verify/locked_file.hpp"
 #include "verify/sha512.hpp"
@@ -23,7 +24,7 @@ BootstrapperResult runInFolder(WorkFileAccess& files, const ProgramRunner& runne
     if (!(*file)->writeAll(carried)) return BootstrapperNotRun{};
   }  // closed before it is opened again for the check
 
-  auto locked = verifyLockedFile(files, path, digest);
+  auto locked = verifyLockedFile(path, files.openHeld(path), digest);
   if (!locked) return BootstrapperNotRun{};
   // The file stays held (read-only for everyone) until the run has ended.
   const RunOutcome outcome = runner.runAndWait(locked->path(), bootstrapperArguments, false);

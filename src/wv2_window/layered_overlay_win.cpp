@@ -24,15 +24,14 @@ bool LayeredOverlay::create(HWND owner) {
   wc.lpszClassName = overlayClass;
   RegisterClassExW(&wc);  // fails harmlessly when the class exists already
   // Layered and transparent: hit tests pass through it to the owner.
-  hwnd_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, overlayClass,
-                          L"", WS_POPUP, 0, 0, 1, 1, owner, nullptr, instance, nullptr);
+  hwnd_.reset(CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW,
+                              overlayClass, L"", WS_POPUP, 0, 0, 1, 1, owner, nullptr, instance, nullptr));
   owner_ = hwnd_ ? owner : nullptr;
-  return hwnd_ != nullptr;
+  return static_cast<bool>(hwnd_);
 }
 
 void LayeredOverlay::destroy() {
-  if (hwnd_) DestroyWindow(hwnd_);
-  hwnd_ = nullptr;
+  hwnd_.reset();
   owner_ = nullptr;
   band_ = {};
 }
@@ -48,26 +47,26 @@ bool LayeredOverlay::present(const LayeredSurface& surface, const DeviceRect& ba
   SIZE size{band.right - band.left, band.bottom - band.top};
   POINT source{band.left, band.top};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  const bool visible = IsWindowVisible(hwnd_);
+  const bool visible = IsWindowVisible(hwnd_.get());
   // The place is given only when it may have changed; a tick leaves it.
   POINT place = placeOnScreen(band);
   const bool placed = visible && band == band_;
-  if (!UpdateLayeredWindow(hwnd_, nullptr, placed ? nullptr : &place, &size, surface.dc(), &source, 0, &blend,
+  if (!UpdateLayeredWindow(hwnd_.get(), nullptr, placed ? nullptr : &place, &size, surface.dc(), &source, 0, &blend,
                            ULW_ALPHA))
     return false;
   band_ = band;
-  if (!visible) ShowWindow(hwnd_, SW_SHOWNA);
+  if (!visible) ShowWindow(hwnd_.get(), SW_SHOWNA);
   return true;
 }
 
 void LayeredOverlay::hide() {
-  if (hwnd_ && IsWindowVisible(hwnd_)) ShowWindow(hwnd_, SW_HIDE);
+  if (hwnd_ && IsWindowVisible(hwnd_.get())) ShowWindow(hwnd_.get(), SW_HIDE);
 }
 
 void LayeredOverlay::follow() {
   if (!hwnd_ || band_.empty()) return;
   const POINT place = placeOnScreen(band_);
-  SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0,
+  SetWindowPos(hwnd_.get(), nullptr, place.x, place.y, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 

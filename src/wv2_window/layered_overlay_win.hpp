@@ -8,6 +8,7 @@
 #pragma once
 #include <windows.h>
 
+#include "common/handles_win.hpp"
 #include "wv2_window/layered_surface_win.hpp"
 #include "wv2_window/prereq_geometry.hpp"
 
@@ -25,8 +26,8 @@ class LayeredOverlay {
   bool create(HWND owner);
   void destroy();
 
-  HWND handle() const { return hwnd_; }
-  bool showing() const { return hwnd_ && IsWindowVisible(hwnd_); }
+  HWND handle() const { return hwnd_.get(); }
+  bool showing() const { return hwnd_ && IsWindowVisible(hwnd_.get()); }
   // The rectangle of the owner's surface it shows.
   const DeviceRect& band() const { return band_; }
 
@@ -41,7 +42,7 @@ class LayeredOverlay {
   POINT placeOnScreen(const DeviceRect& band) const;
 
   HWND owner_ = nullptr;
-  HWND hwnd_ = nullptr;
+  UniqueWindow hwnd_;
   DeviceRect band_;
 };
 

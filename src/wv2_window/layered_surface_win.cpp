@@ -5,7 +5,7 @@ namespace tesmarind {
 bool LayeredSurface::ensure(int width, int height) {
   if (bits_ && width == width_ && height == height_) return true;
   release();
-  HDC dc = CreateCompatibleDC(nullptr);
+  UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
   if (!dc) return false;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -15,15 +15,11 @@ bool LayeredSurface::ensure(int width, int height) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    DeleteDC(dc);
-    return false;
-  }
-  dc_ = dc;
-  bitmap_ = bitmap;
-  previous_ = SelectObject(dc, bitmap);
+  UniqueGdiObject<HBITMAP> bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) return false;
+  previous_ = SelectObject(dc.get(), bitmap.get());
+  dc_ = std::move(dc);
+  bitmap_ = std::move(bitmap);
   bits_ = static_cast<std::uint8_t*>(bits);
   width_ = width;
   height_ = height;
@@ -31,13 +27,10 @@ bool LayeredSurface::ensure(int width, int height) {
 }
 
 void LayeredSurface::release() {
-  if (dc_) {
-    SelectObject(dc_, previous_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  dc_ = nullptr;
-  bitmap_ = nullptr;
+  // The bitmap is deselected before it goes, the DC last.
+  if (dc_) SelectObject(dc_.get(), previous_);
+  bitmap_.reset();
+  dc_.reset();
   previous_ = nullptr;
   bits_ = nullptr;
   width_ = height_ = 0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/handles_win.hpp"
+
 namespace tesmarind {
 
 class LayeredSurface {
@@ -20,7 +22,7 @@ class LayeredSurface {
   bool ensure(int width, int height);
   void release();
 
-  HDC dc() const { return dc_; }
+  HDC dc() const { return dc_.get(); }
   int width() const { return width_; }
   int height() const { return height_; }
   std::span<std::uint8_t> pixels() const {
@@ -28,8 +30,8 @@ class LayeredSurface {
   }
 
  private:
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
+  UniqueMemoryDc dc_;
+  UniqueGdiObject<HBITMAP> bitmap_;  // selected into dc_ while both exist
   HGDIOBJ previous_ = nullptr;
   std::uint8_t* bits_ = nullptr;
   int width_ = 0;

@@ -1,6 +1,8 @@
-// Draws the prerequisite window with GDI+ into its layered surface and hands
-// the picture to Windows. Owns the GDI+ session and the carried image and
-// font for the window's lifetime. Main thread only.
+// Brings the prerequisite window's layered surface to the picture of its
+// state, keeping what does not change between frames (the faded splash, the
+// still layer of the animated screen, the frame left in the surface) so that
+// an animation tick redraws only the moving parts. Owns the GDI+ objects
+// (prereq_gdiplus_win.hpp) for the window's lifetime. Main thread only.
 #pragma once
 #include <windows.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "wv2_window/layered_surface_win.hpp"
+#include "wv2_window/prereq_compose_win.hpp"
 #include "wv2_window/prereq_assets.hpp"
 #include "wv2_window/prereq_geometry.hpp"
 #include "wv2_window/prereq_state.hpp"
@@ -23,6 +26,8 @@ class Bitmap;
 }
 
 namespace tesmarind {
+
+struct PrereqGdi;
 
 struct PaintedFrame {
   std::optional<RectF> primary;
@@ -48,7 +53,7 @@ class PrereqPainter {
   PrereqPainter& operator=(const PrereqPainter&) = delete;
 
   // Line height / font size of the carried font (1.4 when unknown).
-  float lineRatio() const { return lineRatio_; }
+  float lineRatio() const;
 
   // Brings `surface` (made or reused at the scale's size) to the picture of
   // the window for `state`. A tick of the animated screen redraws only its
@@ -67,10 +72,8 @@ class PrereqPainter {
     lastFrame_.reset();
   }
 
-  struct Gdi;  // the GDI+ objects, opaque outside the painter
-
  private:
-  explicit PrereqPainter(std::unique_ptr<Gdi> gdi);
+  explicit PrereqPainter(std::unique_ptr<PrereqGdi> gdi);
   void paintBackground(Gdiplus::Bitmap& target, std::span<std::uint8_t> pixels, SurfaceSize size, float scale);
 
   // What the static layer of the animated screen was drawn for.
@@ -80,8 +83,7 @@ class PrereqPainter {
     Target hover = Target::None, pressed = Target::None, focus = Target::None;
     bool operator==(const StaticKey&) const = default;
   };
-  std::unique_ptr<Gdi> gdi_;
-  float lineRatio_ = 1.4f;
+  std::unique_ptr<PrereqGdi> gdi_;
   // The splash after the fade at the current size: it never changes between
   // frames, so each frame starts from a copy instead of re-scaling the image.
   std::vector<std::uint8_t> background_;
@@ -94,15 +96,8 @@ class PrereqPainter {
   // What the moving parts of an animated frame look like, and which device
   // pixels they cover.
   struct Motion {
-    std::array<std::uint32_t, 3> squares{};
-    float barLeft = 0;
-    bool reducedMotion = false;
-    std::wstring elapsed;
-    float elapsedWidth = 0;  // as measured
+    MovingParts look;
     DeviceRect covered;
-    bool sameLook(const Motion& o) const {
-      return squares == o.squares && barLeft == o.barLeft && reducedMotion == o.reducedMotion && elapsed == o.elapsed;
-    }
   };
   // The animated frame left in a surface: its memory, the still layer's key
   // and the moving parts drawn over it (corners masked).
@@ -118,11 +113,5 @@ class PrereqPainter {
 // The part of a premultiplied picture `width` pixels wide whose pixels are all
 // opaque: `area` itself, or empty when any pixel in it is not.
 DeviceRect opaqueOrEmpty(std::span<const std::uint8_t> bgra, int width, const DeviceRect& area);
-
-// Shows the surface as the window's picture, with per-pixel alpha. Only the
-// `changed` part is handed over when it is smaller than the surface (the
-// window must show the surface's previous state elsewhere); nothing at all
-// when it is empty. False when the window refused the picture.
-bool presentLayered(HWND window, const LayeredSurface& surface, const DeviceRect& changed);
 
 }  // namespace tesmarind

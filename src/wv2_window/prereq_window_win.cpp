@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "wv2_window/prereq_painter_win.hpp"
+#include "wv2_window/prereq_present_win.hpp"
 
 namespace tesmarind {
 namespace {

@@ -7,16 +7,8 @@ namespace {
 
 const std::string clientStateKey = "Microsoft\\EdgeUpdate\\ClientState\\" + std::string(runtimeClientId);
 
-struct Record {
-  InstallScope scope;
-  std::string_view prefix;
-};
-
 // The machine's record through the 32-bit view's path, then the user's.
-constexpr std::array<Record, 2> records = {{
-    {InstallScope::AllUsers, "SOFTWARE\\WOW6432Node\\"},
-    {InstallScope::CurrentUser, "Software\\"},
-}};
+constexpr std::array<EdgeUpdateRoot, 2> records = {machineRoot32, userRoot};
 
 std::string_view withoutTrailingSeparators(std::string_view folder) {
   while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.remove_suffix(1);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "procs/install_scope.hpp"
+
 namespace tesmarind {
 
 struct RuntimeVersion {
@@ -23,6 +25,16 @@ struct RuntimeVersion {
 // The WebView2 runtime's stable channel as Edge Update names it: its version
 // is under Clients\<id>, its folder for loaders under ClientState\<id>.
 inline constexpr std::string_view runtimeClientId = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+// Where Edge Update keeps its records: the scope's hive and the key prefix
+// below it (the machine's through the 32-bit view, or not, and the user's).
+struct EdgeUpdateRoot {
+  InstallScope scope;
+  std::string_view prefix;
+};
+inline constexpr EdgeUpdateRoot machineRoot32{InstallScope::AllUsers, "SOFTWARE\\WOW6432Node\\"};
+inline constexpr EdgeUpdateRoot machineRoot{InstallScope::AllUsers, "SOFTWARE\\"};
+inline constexpr EdgeUpdateRoot userRoot{InstallScope::CurrentUser, "Software\\"};
 
 // Below this the runtime cannot host the page.
 inline constexpr RuntimeVersion minimumRuntimeVersion{92, 0, 902, 49};

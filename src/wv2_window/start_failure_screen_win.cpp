@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/handles_win.hpp"
 #include "wv2_window/prereq_window_win.hpp"
 #include "wv2_window/window_prerequisite_ui_win.hpp"
 
@@ -16,10 +17,8 @@ void startOwnProgramAgain() {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
+  // Not waited for: both handles close at once.
+  if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) own(pi);
 }
 
 }  // namespace

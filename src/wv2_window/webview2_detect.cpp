@@ -9,17 +9,8 @@ namespace {
 
 const std::string clientKey = "Microsoft\\EdgeUpdate\\Clients\\" + std::string(runtimeClientId);
 
-struct Location {
-  InstallScope scope;
-  std::string_view prefix;
-};
-
 // Read in this order; every one is read, since the highest counts.
-constexpr std::array<Location, 3> locations = {{
-    {InstallScope::AllUsers, "SOFTWARE\\WOW6432Node\\"},
-    {InstallScope::AllUsers, "SOFTWARE\\"},
-    {InstallScope::CurrentUser, "Software\\"},
-}};
+constexpr std::array<EdgeUpdateRoot, 3> locations = {machineRoot32, machineRoot, userRoot};
 
 }  // namespace
 

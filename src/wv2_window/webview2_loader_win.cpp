@@ -1,5 +1,6 @@
 #include "wv2_window/webview2_loader_win.hpp"
 
+#include "common/handles_win.hpp"
 #include "common/wide_win.hpp"
 #include "procs/registry_access_win.hpp"
 #include "wv2_window/runtime_client.hpp"
@@ -22,17 +23,15 @@ std::expected<WebView2Runtime, std::uint32_t> WebView2Runtime::load() {
   if (!client) return std::unexpected(static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
   // By full path: the DLL's own imports come from its folder and system32,
   // never from the exe's folder or the current directory.
-  HMODULE module = LoadLibraryExW(toWide(client->clientDll).c_str(), nullptr,
-                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module == nullptr) return std::unexpected(static_cast<std::uint32_t>(GetLastError()));
+  UniqueModule module(LoadLibraryExW(toWide(client->clientDll).c_str(), nullptr,
+                                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+  if (!module) return std::unexpected(static_cast<std::uint32_t>(GetLastError()));
   WebView2Runtime runtime;
   runtime.version_ = client->version;
   runtime.create_ = reinterpret_cast<CreateEnvironment>(
-      reinterpret_cast<void*>(GetProcAddress(module, "CreateWebViewEnvironmentWithOptionsInternal")));
-  if (runtime.create_ == nullptr) {
-    FreeLibrary(module);
-    return std::unexpected(static_cast<std::uint32_t>(ERROR_PROC_NOT_FOUND));
-  }
+      reinterpret_cast<void*>(GetProcAddress(module.get(), "CreateWebViewEnvironmentWithOptionsInternal")));
+  if (runtime.create_ == nullptr) return std::unexpected(static_cast<std::uint32_t>(ERROR_PROC_NOT_FOUND));
+  module.release();  // loaded for the rest of the process: the runtime's objects run its code
   return runtime;
 }
 

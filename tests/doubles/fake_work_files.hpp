@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/path_join.hpp"
 #include "net/work_file_access.hpp"
 #include "procs/installed_record.hpp"
 

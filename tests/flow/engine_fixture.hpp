@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "doubles/fake_engine_clock.hpp"
+#include "doubles/fake_clock.hpp"
 #include "doubles/fake_event_sink.hpp"
 #include "doubles/fake_file_system.hpp"
 #include "doubles/fake_folder_picker.hpp"
@@ -62,7 +62,7 @@ struct EngineFixture {
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   std::shared_ptr<FakeEventSink> events = std::make_shared<FakeEventSink>();
   std::shared_ptr<FakeWorkFiles> workFiles = std::make_shared<FakeWorkFiles>();
-  std::shared_ptr<FakeEngineClock> clock = std::make_shared<FakeEngineClock>();
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   std::shared_ptr<FakeFolderPicker> picker = std::make_shared<FakeFolderPicker>();
   std::shared_ptr<FakeHttp> sizeHttp = std::make_shared<FakeHttp>();  // the initial state's own agent
   std::shared_ptr<FakeJobSpawner> jobs;

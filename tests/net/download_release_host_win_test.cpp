@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "common/path_join.hpp"
 #include "feed/release_info.hpp"
+#include "feed/release_urls.hpp"
 #include "net/download.hpp"
 #include "net/http_client_win.hpp"
 #include "net/work_file_access.hpp"
@@ -90,7 +92,7 @@ class DownloadFromReleaseHost : public ::testing::Test {
     std::atomic<bool> cancel{false};
     Outcome out{std::unexpected(fetch::Network{}), {}, 0};
     const auto client = host.client();
-    out.path = downloadInstaller(*client, *files, wanted, *folder,
+    out.path = downloadInstaller(*client, *files, installerTarget(wanted), *folder,
                                  [&](std::uint64_t done, std::uint64_t) { out.lastReport = done; }, cancel);
     out.written = test::readFile(joinPath(*folder, wanted.fileName));
     files->removeWorkFolder(*folder);

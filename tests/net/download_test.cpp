@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "doubles/fake_clock.hpp"
 #include "doubles/fake_http.hpp"
 #include "doubles/fake_work_files.hpp"
 #include "feed/release_info.hpp"
@@ -19,18 +20,6 @@ using namespace std::chrono_literals;
 using test::BodyPiece;
 using test::FakeBody;
 using test::FakeResponse;
-
-// A clock that moves only when told to.
-class FakeClock final : public MonotonicClock {
- public:
-  std::chrono::steady_clock::time_point now() override {
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns_.load()));
-  }
-  void advance(std::chrono::nanoseconds d) { ns_ += d.count(); }
-
- private:
-  std::atomic<std::int64_t> ns_{1'000'000'000};
-};
 
 // A one-way gate between the test's threads.
 class Gate {
@@ -85,7 +74,7 @@ class Download : public ::testing::Test {
   std::string target() const { return folder + "\\" + release.fileName; }
 
   Result<std::string, FetchError> run() {
-    return downloadInstaller(*http, files, release, folder,
+    return downloadInstaller(*http, files, installerTarget(release), folder,
                              [this](std::uint64_t done, std::uint64_t total) {
                                reports.emplace_back(done, total);
                                if (onReport) onReport(done);
@@ -113,7 +102,7 @@ class Download : public ::testing::Test {
   std::unique_ptr<test::FakeHttp> http = std::make_unique<test::FakeHttp>();
   test::FakeWorkFiles files;
   WorkFolder folder;
-  FakeClock clock;
+  test::FakeClock clock;
   std::atomic<bool> cancel{false};
   std::vector<Report> reports;
   std::function<void(std::uint64_t)> onReport;
@@ -223,9 +212,9 @@ TEST_F(Download, DiskFullIsDisk) {
 // piece has been handled, then the rest arrives after a few real polls (or
 // never, until the test ends).
 struct StallingBody : std::enable_shared_from_this<StallingBody> {
-  StallingBody(FakeClock& c, std::string f, std::string r, std::chrono::seconds s, bool res)
+  StallingBody(test::FakeClock& c, std::string f, std::string r, std::chrono::seconds s, bool res)
       : clock(c), first(std::move(f)), rest(std::move(r)), stall(s), resume(res) {}
-  FakeClock& clock;
+  test::FakeClock& clock;
   std::string first, rest;
   std::chrono::seconds stall;
   bool resume;

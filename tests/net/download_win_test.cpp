@@ -48,7 +48,7 @@ TEST(DownloadWin, FullDiskIsDiskWithTheSystemsText) {
   const auto files = buildWorkFileAccess();
   std::atomic<bool> cancel{false};
   const auto result =
-      downloadInstaller(http, *files, release, disk.path(), [](std::uint64_t, std::uint64_t) {}, cancel);
+      downloadInstaller(http, *files, installerTarget(release), disk.path(), [](std::uint64_t, std::uint64_t) {}, cancel);
   ASSERT_FALSE(result);
   const std::string message = text(result.error());
   EXPECT_TRUE(std::holds_alternative<fetch::Disk>(result.error())) << message;

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/ascii.hpp"
+
 namespace tesmarind {
 namespace {
 
@@ -14,11 +16,9 @@ std::string search(const Url& u) { return u.query && !u.query->empty() ? "?" + *
 std::string hash(const Url& u) { return u.fragment && !u.fragment->empty() ? "#" + *u.fragment : ""; }
 
 bool mentionsNonAsciiHost(const std::string& s) {
-  std::string lower;
-  for (char c : s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (unsigned char c : s)
     if (c >= 0x80 || c == '%') return true;
-  return lower.find("xn--") != std::string::npos;
+  return asciiLowered(s).find("xn--") != std::string::npos;
 }
 
 // The shared URL test data: every case that must fail, or that yields an http

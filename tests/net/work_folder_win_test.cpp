@@ -7,6 +7,7 @@
 
 #include <regex>
 
+#include "common/path_join.hpp"
 #include "net/folder_removal_win.hpp"
 #include "support/scratch_dir_win.hpp"
 

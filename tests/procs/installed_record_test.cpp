@@ -25,12 +25,7 @@ class Record : public ::testing::Test {
   test::FakeFileSystem fs;
 };
 
-TEST(JoinPath, AddsOneSeparatorOnlyWhereNeeded) {
-  EXPECT_EQ(joinPath("C:\\Games", "x.exe"), "C:\\Games\\x.exe");
-  EXPECT_EQ(joinPath("C:\\Games\\", "x.exe"), "C:\\Games\\x.exe");
-  EXPECT_EQ(joinPath("C:/Games/", "x.exe"), "C:/Games/x.exe");
-  EXPECT_EQ(joinPath("C:\\", "x.exe"), "C:\\x.exe");
-  EXPECT_EQ(joinPath("D:", "x.exe"), "D:x.exe");
+TEST(ProgramFilePath, JoinsTheLauncherProgram) {
   EXPECT_EQ(programFilePath("D:\\T L"), "D:\\T L\\Tesmarind Launcher.exe");
 }
 

@@ -5,7 +5,8 @@
 #include <atomic>
 #include <future>
 
-#include "common/unique_handle_win.hpp"
+#include "common/path_join.hpp"
+#include "common/handles_win.hpp"
 #include "procs/file_system_access_win.hpp"
 #include "procs/installed_record.hpp"
 #include "procs/installer_arguments.hpp"

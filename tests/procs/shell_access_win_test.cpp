@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "lib/engine_factory_win.hpp"
 #include "procs/file_system_access_win.hpp"
 #include "procs/folder_rules.hpp"
 #include "procs/installed_record.hpp"
@@ -189,7 +190,7 @@ TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
   std::set<DWORD> before;
   for (const ProcessEntry& p : buildProcessList()->listProcesses()) before.insert(p.pid);
 
-  EXPECT_TRUE(buildShellAccess(false, temp.path())->showLicence());
+  EXPECT_TRUE(buildShellAccess(false, workFoldersUnder(temp.path()))->showLicence());
   {
     // Elevated, the viewer opens under the desktop shell (an unelevated
     // stand-in here), which records the token of each program under it.
@@ -198,7 +199,7 @@ TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
     HANDLE shell = test::startProgramUnelevated(test::fixturePath("desktop-shell.exe"));
     ASSERT_TRUE(shell);
     EXPECT_TRUE(test::waitUntil([] { return GetShellWindow() != nullptr; }));
-    EXPECT_TRUE(buildShellAccess(true, temp.path())->showLicence());
+    EXPECT_TRUE(buildShellAccess(true, workFoldersUnder(temp.path()))->showLicence());
     EXPECT_TRUE(test::waitUntil([&] {
       return test::readFileText(shellLog).find("notepad.exe") != std::string::npos;
     }, std::chrono::seconds(10))) << test::readFileText(shellLog);
@@ -214,7 +215,7 @@ TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
   EXPECT_FALSE(buildShellAccess(false, [] { return std::optional<std::string>(); })->showLicence());
   EXPECT_FALSE(buildShellAccess(false, [&] { return std::optional<std::string>(temp.sub("missing")); })
                    ->showLicence());
-  EXPECT_FALSE(buildShellAccess(false, temp.sub("no such root"))->showLicence());
+  EXPECT_FALSE(buildShellAccess(false, workFoldersUnder(temp.sub("no such root")))->showLicence());
   Sleep(1000);
   stopNewProcesses(before);
 }

@@ -12,6 +12,7 @@
 
 #include "common/wide_win.hpp"
 #include "procs/launcher_identity.hpp"
+#include "support/token_win.hpp"
 
 namespace tesmarind::test {
 
@@ -110,17 +111,12 @@ inline HANDLE startProgram(const std::string& program, const std::string& args =
 // everything started from a Unix shell elevated; its linked token is not).
 // The caller owns the process handle; null on failure.
 inline HANDLE startProgramUnelevated(const std::string& program, const std::string& args = {}) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-  TOKEN_LINKED_TOKEN linked{};
-  DWORD size = 0;
-  const BOOL ok = GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &size);
-  CloseHandle(token);
-  if (!ok) return nullptr;
+  const auto linked = tokenRecord<TOKEN_LINKED_TOKEN>(GetCurrentProcess(), TokenLinkedToken);
+  if (!linked) return nullptr;
   HANDLE primary = nullptr;
-  const BOOL dup = DuplicateTokenEx(linked.LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
+  const BOOL dup = DuplicateTokenEx(linked->LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
                                     TokenPrimary, &primary);
-  CloseHandle(linked.LinkedToken);
+  CloseHandle(linked->LinkedToken);
   if (!dup) return nullptr;
   std::wstring commandLine = L"\"" + toWide(program) + L"\"";
   if (!args.empty()) commandLine += L" " + toWide(args);

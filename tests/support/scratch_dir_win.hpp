@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "common/path_join.hpp"
 #include "common/wide_win.hpp"
 #include "net/work_folder.hpp"
 #include "procs/installed_record.hpp"

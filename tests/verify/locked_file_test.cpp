@@ -26,7 +26,7 @@ TEST(VerifyLockedFile, HoldsTheFileWhileTheResultLives) {
   const std::string bytes = bigFile();
   files.putFile("W\\setup.exe", bytes);
   {
-    auto locked = verifyLockedFile(files, "W\\setup.exe", digestOf(bytes));
+    auto locked = verifyLockedFile("W\\setup.exe", files.openHeld("W\\setup.exe"), digestOf(bytes));
     ASSERT_TRUE(locked);
     EXPECT_EQ(locked->path(), "W\\setup.exe");
     EXPECT_TRUE(files.isHeld("W\\setup.exe"));
@@ -60,7 +60,7 @@ TEST(VerifyLockedFile, FailuresCloseTheFile) {
     files.putFile("W\\setup.exe", c.content);
     files.openError = c.openError;
     files.readError = c.readError;
-    const auto locked = verifyLockedFile(files, "W\\setup.exe", digestOf(bytes));
+    const auto locked = verifyLockedFile("W\\setup.exe", files.openHeld("W\\setup.exe"), digestOf(bytes));
     ASSERT_FALSE(locked) << c.what;
     EXPECT_EQ(locked.error(), c.error) << c.what;
     EXPECT_EQ(text(locked.error()), c.text) << c.what;
@@ -70,7 +70,7 @@ TEST(VerifyLockedFile, FailuresCloseTheFile) {
 
 TEST(VerifyLockedFile, MissingFileIsLocked) {
   test::FakeWorkFiles files;
-  const auto locked = verifyLockedFile(files, "W\\none.exe", digestOf(""));
+  const auto locked = verifyLockedFile("W\\none.exe", files.openHeld("W\\none.exe"), digestOf(""));
   ASSERT_FALSE(locked);
   EXPECT_TRUE(std::holds_alternative<filecheck::Locked>(locked.error()));
 }

@@ -31,6 +31,11 @@ void writeNew(WorkFileAccess& files, const std::string& path, const std::string&
   ASSERT_TRUE((*file)->writeAll(std::as_bytes(std::span(bytes.data(), bytes.size()))));
 }
 
+// The file check over the system's files, opened the way the install opens them.
+Result<LockedFile, FileCheckError> verifyOnDisk(const std::string& path, const std::array<std::uint8_t, 64>& digest) {
+  return verifyLockedFile(path, buildWorkFileAccess()->openHeld(path), digest);
+}
+
 TEST(LockedFileWin, OthersMayOnlyReadUntilItIsDropped) {
   test::ScratchDir dir("locked");
   const auto files = buildWorkFileAccess();
@@ -38,7 +43,7 @@ TEST(LockedFileWin, OthersMayOnlyReadUntilItIsDropped) {
   const std::string bytes = content();
   writeNew(*files, path, bytes);
   {
-    auto locked = verifyLockedFile(path, digestOf(bytes));
+    auto locked = verifyOnDisk(path, digestOf(bytes));
     ASSERT_TRUE(locked) << text(locked.error());
     EXPECT_EQ(probeFile("read", path), 0U);
     EXPECT_EQ(probeFile("write", path), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
@@ -57,7 +62,7 @@ TEST(LockedFileWin, FileChangedAfterTheTransferIsChecksum) {
   const std::string bytes = content();
   writeNew(*files, dir / "setup.exe", bytes);
   ASSERT_EQ(probeFile("write", dir / "setup.exe"), 0U);  // another process changes the first byte
-  const auto locked = verifyLockedFile(dir / "setup.exe", digestOf(bytes));
+  const auto locked = verifyOnDisk(dir / "setup.exe", digestOf(bytes));
   ASSERT_FALSE(locked);
   EXPECT_EQ(text(locked.error()), "Checksum");
   EXPECT_EQ(probeFile("delete", dir / "setup.exe"), 0U);  // and the file is not held
@@ -66,14 +71,14 @@ TEST(LockedFileWin, FileChangedAfterTheTransferIsChecksum) {
 TEST(LockedFileWin, MissingOrBusyFileIsLocked) {
   test::ScratchDir dir("busy");
   const auto files = buildWorkFileAccess();
-  auto missing = verifyLockedFile(dir / "none.exe", digestOf(""));
+  auto missing = verifyOnDisk(dir / "none.exe", digestOf(""));
   ASSERT_FALSE(missing);
   EXPECT_TRUE(text(missing.error()).starts_with("Locked(\"")) << text(missing.error());
   EXPECT_TRUE(text(missing.error()).ends_with(" (os error 2)\")")) << text(missing.error());
   // While the writer still has it open for writing, it cannot be held.
   auto writer = files->createNewFile(dir / "open.exe");
   ASSERT_TRUE(writer);
-  const auto busy = verifyLockedFile(dir / "open.exe", digestOf(""));
+  const auto busy = verifyOnDisk(dir / "open.exe", digestOf(""));
   ASSERT_FALSE(busy);
   EXPECT_TRUE(text(busy.error()).ends_with(" (os error 32)\")")) << text(busy.error());
 }

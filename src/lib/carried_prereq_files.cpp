@@ -1,4 +1,4 @@
-#include "wv2_window/carried_prereq_files.hpp"
+#include "lib/carried_prereq_files.hpp"
 
 namespace tesmarind {
 namespace {

@@ -1,4 +1,4 @@
-#include "flow/engine_factory_win.hpp"
+#include "lib/engine_factory_win.hpp"
 
 #include "net/http_client_win.hpp"
 #include "net/work_file_access.hpp"
@@ -12,6 +12,14 @@
 #include "verify/feed_key.hpp"
 
 namespace tesmarind {
+
+WorkFolderMaker workFoldersUnder(std::string tempRoot) {
+  return [root = std::move(tempRoot)]() -> std::optional<std::string> {
+    auto folder = createWorkFolder(root);
+    if (!folder) return std::nullopt;
+    return *folder;
+  };
+}
 
 Engine buildEngine(std::shared_ptr<EventSink> events, std::shared_ptr<FolderPicker> folderPicker) {
   EngineCore core;
@@ -27,7 +35,7 @@ Engine buildEngine(std::shared_ptr<EventSink> events, std::shared_ptr<FolderPick
   core.files = buildFileSystemAccess();
   core.processes = buildProcessList();
   core.runner = buildProgramRunner();
-  core.shell = buildShellAccess(core.elevated, core.tempRoot);
+  core.shell = buildShellAccess(core.elevated, workFoldersUnder(core.tempRoot));
   const auto keys = trustedFeedKeys();
   core.feedKeys.assign(keys.begin(), keys.end());
   core.jobs = std::make_shared<ThreadJobSpawner>();

@@ -1,4 +1,4 @@
-// EngineClock whose time moves only when the code sleeps or the test advances
+// A Clock whose time moves only when the code sleeps or the test advances
 // it, so waits of seconds take none. Records the pauses asked for. An optional
 // hook runs after each sleep (to change the world between polls). Thread-safe.
 #pragma once
@@ -6,11 +6,11 @@
 #include <mutex>
 #include <vector>
 
-#include "flow/engine_clock.hpp"
+#include "common/clock.hpp"
 
 namespace tesmarind::test {
 
-class FakeEngineClock final : public EngineClock {
+class FakeClock final : public Clock {
  public:
   TimePoint now() override {
     std::lock_guard lock(mutex_);
