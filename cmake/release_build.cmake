@@ -23,6 +23,10 @@ if(NOT TESMARIND_LTO)
   message(FATAL_ERROR "A release build needs link-time optimisation: ${lto_why}")
 endif()
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+# At -Os GCC 12 gives constructors one shared body behind per-variant entry
+# points; MinGW's LTO link stops on those with an internal compiler error
+# (binds_to_current_def_p).
+add_compile_options(-fno-declone-ctor-dtor)
 # The code is compiled again at the LTO link, so the warnings found there must
 # still fail the build.
 add_link_options(-Wall -Wextra -Werror -Wl,--gc-sections -s)
