@@ -129,7 +129,11 @@ if cmp -s "$signed" "$tampered"; then
   check_failed "the tampered copy is unchanged"
 elif osslsigncode verify -in "$tampered" -CAfile "$bdir/signing/ca.pem" >"$work/tampered.log" 2>&1; then
   check_failed "a copy with one byte changed at $offset still verifies"
+elif grep -q MISMATCH "$work/tampered.log"; then
+  pass "a copy with one byte changed does not verify (digest mismatch)"
 else
-  pass "a copy with one byte changed does not verify"
+  # Refused, but not for its digest: the check proves nothing about tampering.
+  tail -n 10 "$work/tampered.log"
+  check_failed "a copy with one byte changed is refused for another reason than its digest"
 fi
 finish
