@@ -31,6 +31,11 @@ add_compile_options(-fno-declone-ctor-dtor)
 # still fail the build.
 add_link_options(-Wall -Wextra -Werror -Wl,--gc-sections -s)
 
+# std::terminate's default handler prints the exception's demangled type to
+# stderr, which a windowed program does not have, and then aborts; it brings
+# the whole C++ demangler. The release aborts at once.
+add_link_options(-Wl,--defsym,_ZN9__gnu_cxx27__verbose_terminate_handlerEv=abort)
+
 # Reproducible: no link time in the PE header, no build or source folder in
 # the image (file names reach it through __FILE__ and the LTO objects), and
 # random names (anonymous namespaces, LTO's private symbols) seeded by the
