@@ -30,6 +30,9 @@ add_compile_options(-fno-declone-ctor-dtor)
 # The code is compiled again at the LTO link, so the warnings found there must
 # still fail the build.
 add_link_options(-Wall -Wextra -Werror -Wl,--gc-sections -s)
+# The code generated at the link gets its own sections too, so the linker can
+# drop unused functions of our code and its map can name them.
+add_link_options(-ffunction-sections -fdata-sections)
 
 # std::terminate's default handler prints the exception's demangled type to
 # stderr, which a windowed program does not have, and then aborts; it brings
