@@ -111,6 +111,27 @@ else
   cmp -l "$bdir/TesmarindSetup.exe" "$again/TesmarindSetup.exe" | head -n 10
 fi
 
+# No link time and no debug directory in the PE header.
+# objdump prints the stamp in local time.
+header=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$bdir/TesmarindSetup.exe")
+stamp=$(sed -n 's/^Time\/Date[[:space:]]*//p' <<<"$header")
+debug_dir=$(awk '/Debug Directory/ { print $3 $4 }' <<<"$header")
+if [[ $stamp == *" 1970" && $debug_dir =~ ^0+$ ]]; then
+  pass "no link time or debug directory in the PE header"
+else
+  check_failed "PE header: time stamp '$stamp', debug directory '$debug_dir'"
+fi
+
+# No folder of this machine in the image. The carried bootstrapper (.rsrc) is
+# left out: it is an input file, and the stand-in is a debug build.
+x86_64-w64-mingw32-objcopy -R .rsrc "$bdir/TesmarindSetup.exe" "$work/code-only.exe" || abort "cannot read the exe's sections"
+folders=$( (strings -a "$work/code-only.exe"; strings -a -el "$work/code-only.exe") | grep -F -e "$root" -e "$work" -e /tmp/ | head -n 5)
+if [ -z "$folders" ]; then
+  pass "no build or source folder in the exe"
+else
+  check_failed "the exe names folders of the build machine: $folders"
+fi
+
 # Verified against the authority that issued the certificate; one changed byte
 # in a copy breaks the signature.
 if osslsigncode verify -in "$signed" -CAfile "$bdir/signing/ca.pem" >"$work/verify.log" 2>&1; then
