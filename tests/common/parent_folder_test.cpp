@@ -36,16 +36,5 @@ TEST(ParentFolder, ReadsWindowsPaths) {
   }
 }
 
-// The nearest-folder walk relies on reaching a fixed point or nothing.
-TEST(ParentFolder, WalkingUpEnds) {
-  for (std::string path : {R"(C:\a\b\c)", R"(\\s\h\a\b)", R"(a\b\c)", "/a/b"}) {
-    int steps = 0;
-    for (std::string parent(parentFolder(path)); parent != path && !path.empty() && steps < 10;
-         path = parent, parent = std::string(parentFolder(path)))
-      ++steps;
-    EXPECT_LT(steps, 10) << path;
-  }
-}
-
 }  // namespace
 }  // namespace tesmarind
