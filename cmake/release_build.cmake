@@ -41,8 +41,9 @@ add_link_options(-Wl,--defsym,_ZN9__gnu_cxx27__verbose_terminate_handlerEv=abort
 
 # Reproducible: no link time in the PE header, no build or source folder in
 # the image (file names reach it through __FILE__ and the LTO objects), and
-# random names (anonymous namespaces, LTO's private symbols) seeded by the
-# file's own name rather than by the clock.
+# random names (LTO's private symbols and the like) seeded by the target's
+# name rather than by the clock. GCC tries the last prefix map first, so the
+# build folder, usually inside the source folder, is mapped on its own.
 add_link_options(-Wl,--no-insert-timestamp)
 add_compile_options(
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
