@@ -92,14 +92,24 @@ else
   fail_build "windows build failed"
 fi
 
-# The release configuration, built as a publisher builds it (throwaway keys,
-# the stand-in bootstrapper as the carried file): the whole-program tier runs
-# the file we ship once through a fresh install.
-if scripts/release-check.sh >build/logs/release-check.log 2>&1; then
-  export TESMARIND_RELEASE_BUILD="$root/build/release-check"
-else
+# The release configuration, built and signed as a publisher does it
+# (throwaway feed keys and signing authority, the stand-in bootstrapper as the
+# carried file), built twice to prove it reproducible, its signature checked
+# and a tampered copy refused: each check counts. The whole-program tier runs
+# the signed file once through a fresh install.
+scripts/release-check.sh >build/logs/release-check.log 2>&1
+grep -E '^release-check: (fail|unsigned)' build/logs/release-check.log
+line=$(grep -E '^release-check: [0-9]+ passed, [0-9]+ failed$' build/logs/release-check.log | tail -1)
+if [ -z "$line" ]; then
   tail -n 20 build/logs/release-check.log
-  fail_build "release build failed"
+  fail_build "release check ended without results"
+else
+  passed=$((passed + $(awk '{print $2}' <<<"$line")))
+  failed=$((failed + $(awk '{print $4}' <<<"$line")))
+fi
+# Without a signed exe the check above has already counted the failure.
+if [ -f build/release-check/dist/TesmarindSetup.exe ]; then
+  export TESMARIND_RELEASE_BUILD="$root/build/release-check"
 fi
 
 # Browser and whole-program tier (node's test runner), when the project has it.

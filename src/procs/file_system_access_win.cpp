@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "common/handles_win.hpp"
+#include "common/parent_folder.hpp"
 #include "common/wide_win.hpp"
 #include "procs/launcher_identity.hpp"
 
@@ -18,9 +18,7 @@ bool isDirectory(const std::wstring& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring parentOf(const std::wstring& path) {
-  return std::filesystem::path(path).parent_path().wstring();
-}
+std::wstring parentOf(const std::wstring& path) { return std::wstring(parentFolder(std::wstring_view(path))); }
 
 // The path itself if it is a folder, else the first ancestor that is one.
 std::optional<std::wstring> nearestExistingFolder(std::string_view path) {

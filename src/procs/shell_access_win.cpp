@@ -3,10 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <filesystem>
 #include <vector>
 
 #include "common/handles_win.hpp"
+#include "common/parent_folder.hpp"
 #include "common/path_join.hpp"
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
@@ -23,9 +23,7 @@ constexpr std::string_view noDesktopShell = "no desktop shell to start it from";
 
 std::unexpected<std::string> lastError() { return std::unexpected(systemErrorText(GetLastError())); }
 
-std::wstring folderOf(std::string_view program) {
-  return std::filesystem::path(toWide(program)).parent_path().wstring();
-}
+std::wstring folderOf(std::string_view program) { return toWide(parentFolder(program)); }
 
 // Starts a program without waiting and without keeping its handles.
 Result<void, std::string> startDetached(std::string_view program, std::wstring commandLine,

@@ -25,6 +25,12 @@ def main(source_dir: str, output: str) -> int:
             font.save(path)
             parts.append(path)
         merged = Merger().merge(parts)
+    # The font's header keeps the dates of the pinned source files, not the
+    # time of the build: the exe that embeds it is the same whenever it is built.
+    source = TTFont(os.path.join(source_dir, f"poppins-{SUBSETS[0]}-500-normal.woff2"))["head"]
+    merged["head"].created = source.created
+    merged["head"].modified = source.modified
+    merged.recalcTimestamp = False
     os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
     # Written beside the target and renamed, so a reader never sees half a file.
     partial = output + ".part"

@@ -1,8 +1,9 @@
-// The file we ship is the file we test: the release configuration's exe (built
-// by scripts/release-check.sh with throwaway feed keys and the release host's
-// names) installs the launcher fixture through its page under Wine, from a
-// release signed with its own primary key. test.sh names the build in
-// TESMARIND_RELEASE_BUILD; without it there is nothing to test here.
+// The file we ship is the file we test: the release configuration's signed exe
+// (built and signed by scripts/release-check.sh through scripts/release.sh,
+// with throwaway feed keys and the release host's names) installs the launcher
+// fixture through its page under Wine, from a release signed with its own
+// primary key. test.sh names the build in TESMARIND_RELEASE_BUILD; without it
+// there is nothing to test here.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -13,7 +14,7 @@ import {
 } from './support/program.mjs';
 
 const releaseBuild = process.env.TESMARIND_RELEASE_BUILD;
-const releaseExe = releaseBuild && join(releaseBuild, 'TesmarindSetup.exe');
+const releaseExe = releaseBuild && join(releaseBuild, 'dist', 'TesmarindSetup.exe');
 let release;
 
 before(async () => {
