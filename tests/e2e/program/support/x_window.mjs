@@ -20,9 +20,10 @@ export function run(command, args, { timeoutMs = 20000, encoding = 'utf8' } = {}
 
 export const xdotool = (...args) => run('xdotool', args);
 
-// The next wineserver (resetPrefix starts one) takes this DPI.
-export async function setSystemDpi(dpi) {
-  const r = await wine(['reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD',
+// The next wineserver (resetPrefix starts one) takes this DPI; `inPrefix`
+// runs wine in another prefix than the tests'.
+export async function setSystemDpi(dpi, inPrefix = wine) {
+  const r = await inPrefix(['reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD',
     '/d', String(dpi), '/f']);
   if (r.code !== 0) throw new Error('cannot set LogPixels: ' + r.stderr);
 }
