@@ -10,7 +10,6 @@ debs=(
   googletest libbenchmark-dev                                   # tests (built from source), benchmarks
   libssl-dev libsodium-dev zlib1g-dev nlohmann-json3-dev
   wine wine64 xvfb xdotool imagemagick nsis                     # running and looking at the program
-  x11-xserver-utils                                             # xsetroot: a known desktop colour behind the window in its tests
   chromium python3-fonttools python3-brotli python3-pil         # browser tests, page font and artwork
   curl openssl                                                  # test certificates, download benchmark
   clang-16 libclang-rt-16-dev                                   # fuzz targets (libFuzzer)

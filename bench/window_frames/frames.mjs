@@ -35,6 +35,7 @@ async function measure(prefix, release, dpi, grab) {
     const page = await setup.openPage(1, 60000);
     await page.waitForFunction(() => document.getElementById('app')?.dataset.state === 'welcome', null, { timeout: 60000 });
     const win = await programWindow();
+    await setDesktop('#101010');
     await waitForPicture(win, [0x10, 0x10, 0x10]);
     const scale = setup.runtime.view(1).bounds.scale;
     await page.evaluate((s) => {
@@ -84,7 +85,6 @@ await prefix.prepare();
 const release = await ownRelease(prefix);
 const grab = grabber();
 try {
-  await setDesktop('#101010');
   for (const dpi of [96, 168]) await measure(prefix, release, dpi, grab);
 } finally {
   grab.stop();

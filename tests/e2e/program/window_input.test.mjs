@@ -9,7 +9,7 @@ import {
   sharedScene, resetPrefix, launchSetup, pageAt, until, stateOf, inPrefix,
 } from './support/program.mjs';
 import {
-  programWindow, readWindow, setDesktop, waitForPicture, grab, onScreen, clickAt, typeAt, xdotool, sameColour, sleep,
+  programWindow, readWindow, setDesktop, waitForPicture, grab, onScreen, clickAt, typeAt, xdotool, sameColour, hex, sleep,
 } from './support/x_window.mjs';
 
 const scene = sharedScene({ version: '2.3.1' });
@@ -17,7 +17,6 @@ const desktop = [0x20, 0x60, 0x20];
 
 before(async () => {
   assert.ok(process.env.DISPLAY, 'the window needs an X display (scripts/xvfb.sh)');
-  await setDesktop('#206020');
 });
 after(async () => {
   await inPrefix('wineserver', ['-k']);
@@ -30,6 +29,7 @@ async function openWindow() {
   try {
     const page = await pageAt(setup, 'welcome');
     const win = await programWindow();
+    await setDesktop(hex(desktop));
     await waitForPicture(win, desktop);
     const scale = setup.runtime.view(1).bounds.scale;
     // A harmless place for the pointer while typing: the page's art, left of the text.

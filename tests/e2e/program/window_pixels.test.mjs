@@ -5,7 +5,7 @@
 // pixels as the page's own screenshot in the browser.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { statSync, mkdirSync, copyFileSync } from 'node:fs';
+import { statSync, mkdirSync, copyFileSync, writeFileSync } from 'node:fs';
 import { execFile } from 'node:child_process';
 import { join } from 'node:path';
 import {
@@ -13,7 +13,7 @@ import {
 } from './support/program.mjs';
 import {
   programWindow, setDesktop, setSystemDpi, waitForPicture, grab, grabFile, onScreen, clickAt, sameColour, hex, run,
-  pictureFolder, sleep,
+  pictureFolder,
 } from './support/x_window.mjs';
 
 // Magenta appears nowhere on the page.
@@ -27,7 +27,6 @@ before(async () => {
   assert.ok(buildExists(), 'the Windows build (TesmarindSetup.exe and the launcher fixture) must exist');
   await preparePrefix();
   release = await startRelease({ version: '2.3.1', faults: [`installer:rate=${Math.max(1, Math.ceil(installerSize / 12))}`] });
-  await setDesktop(hex(desktop));
 });
 after(async () => {
   await setSystemDpi(96).catch(() => {});
@@ -41,6 +40,7 @@ async function openWindow() {
   try {
     const page = await pageAt(setup, 'welcome');
     const win = await programWindow();
+    await setDesktop(hex(desktop));
     await waitForPicture(win, desktop);
     return { setup, page, win, scale: setup.runtime.view(1).bounds.scale };
   } catch (error) {
@@ -49,12 +49,13 @@ async function openWindow() {
   }
 }
 
-// The pixels of one row of the meter that have the fill's colour.
+// The pixels of one row of the meter that are not the bare track's colour
+// (seen at its right end, which the fill reaches only at the end).
 function filled(shot, meter) {
-  const fill = shot.at(meter.left + 2, meter.y);
+  const track = shot.at(meter.right - 2, meter.y);
   let count = 0;
-  for (let x = meter.left; x < meter.right; x++) if (sameColour(shot.at(x, meter.y), fill, 12)) count++;
-  return { count, fill };
+  for (let x = meter.left; x < meter.right; x++) if (!sameColour(shot.at(x, meter.y), track, 12)) count++;
+  return { count, fill: shot.at(meter.left + 2, meter.y) };
 }
 
 test('the window shows the page with see-through corners, and its progress bar moves during the download', async () => {
@@ -83,13 +84,16 @@ test('the window shows the page with see-through corners, and its progress bar m
       const f = filled(await grab(win), meter);
       return f.count > 2 && !sameColour(f.fill, desktop) ? f : null;
     }, 20000, 200);
+    let latest = first;
     const second = await until('the bar to advance in the window', async () => {
-      const f = filled(await grab(win), meter);
-      return f.count > first.count + 2 ? f : null;
-    }, 20000, 300);
+      latest = filled(await grab(win), meter);
+      return latest.count > first.count + 2 ? latest : null;
+    }, 20000, 300).catch((error) => {
+      throw new Error(`${error.message}: ${first.count} fill pixels (${first.fill}), then ${latest.count} (${latest.fill}); ` +
+        `the page shows ${JSON.stringify(meter)} at ${page.url()}`);
+    });
     assert.ok(second.count > first.count, `the fill grew from ${first.count} to ${second.count} pixels`);
-    assert.equal(await page.evaluate(() => document.getElementById('app').dataset.state), 'downloading',
-      'both pictures were taken during the download');
+    assert.ok(second.count < meter.right - meter.left - 4, `the second picture is of a bar still filling (${second.count})`);
   } finally {
     await setup.stop();
   }
@@ -103,20 +107,27 @@ test('at 100 % and 175 % the window shows the same pixels as the page\'s own scr
   try {
     for (const dpi of [96, 168]) {
       await setSystemDpi(dpi);
-      const { setup, page, win } = await openWindow();
+      const { setup, win } = await openWindow();
       try {
         assert.deepEqual([win.width, win.height], [800 * dpi / 96, 360 * dpi / 96]);
-        // The page is still: the window's picture settles at full resolution.
-        await sleep(1500);
+        // The browser's own screenshot of the page, at the web view's scale and
+        // transparent where the page is (Playwright's page.screenshot would
+        // reset the scale and background the host set).
         const own = shots.file(`page-${dpi}.png`);
-        await page.screenshot({ path: own, omitBackground: true });
+        const { data } = await setup.runtime.view(1).cdp.send('Page.captureScreenshot', { format: 'png' });
+        writeFileSync(own, Buffer.from(data, 'base64'));
         const flat = shots.file(`page-${dpi}-flat.png`);
         await run('convert', [own, '-background', hex(desktop), '-flatten', flat]);
-        const shown = await grabFile(win, shots.file(`window-${dpi}.png`));
+        // The page is still: the window's picture settles at full resolution within moments.
+        const limit = Math.round(win.width * win.height * 0.005);
+        const shown = shots.file(`window-${dpi}.png`);
+        let differing;
+        await until(`the window's picture to match the page's at ${dpi} DPI`, async () => {
+          differing = await compare(flat, await grabFile(win, shown));
+          return differing <= limit;
+        }, 15000, 500).catch(() => {});
         mkdirSync(join(root, 'build', 'artifacts'), { recursive: true });
         copyFileSync(shown, join(root, 'build', 'artifacts', `e2e-window-${dpi}.png`));
-        const differing = await compare(flat, shown);
-        const limit = Math.round(win.width * win.height * 0.005);
         assert.ok(differing <= limit, `at ${dpi} DPI ${differing} pixels differ (limit ${limit})`);
       } finally {
         await setup.stop();

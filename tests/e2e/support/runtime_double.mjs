@@ -15,10 +15,6 @@ const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disa
 const answerLimitMs = 30000;
 const actionLimitMs = 30000;
 const E_FAIL = 0x80004005;
-// A scaled web view's moving picture comes from the screencast, which Chromium
-// gives at 100 %; this long after the last change the page is still, and a
-// screenshot at the full scale replaces it.
-const settleMs = 120;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -226,31 +222,43 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
 
   // The page's pictures for the DLL to show in the host's window: every
   // change Chromium paints (its screencast), at most one frame on the wire at
-  // a time (the newest waits; older ones are dropped), each sized to the web
-  // view's device pixels.
+  // a time (the newest waits; older ones are dropped), each at the web view's
+  // device pixels. The screencast is not always at the device scale (a scaled
+  // web view often gets it at 100 %): then each change it reports is taken
+  // again as a screenshot at the full scale, one at a time.
   async function startFrames(view) {
     if (view.frames) return;
-    const frames = view.frames = { inFlight: false, next: null, settle: null, sent: 0, stopped: false };
+    const frames = view.frames = { inFlight: false, next: null, capturing: false, again: false, sent: 0, stopped: false };
     view.cdp.on('Page.screencastFrame', (frame) => {
       view.cdp.send('Page.screencastFrameAck', { sessionId: frame.sessionId }).catch(() => {});
       if (frames.stopped) return;
-      offerFrame(view, frame.data);
-      const scale = view.bounds?.scale ?? 1;
-      if (scale === 1) return;
-      clearTimeout(frames.settle);
-      frames.settle = setTimeout(() => {
-        if (frames.stopped || view.closed) return;
-        view.cdp.send('Page.captureScreenshot', { format: 'png' })
-          .then((shot) => offerFrame(view, shot.data)).catch(() => {});
-      }, settleMs);
+      // A PNG's size is in its first chunk: bytes 16-23.
+      const head = Buffer.from(frame.data.slice(0, 32), 'base64');
+      if (head.readUInt32BE(16) === view.bounds?.width && head.readUInt32BE(20) === view.bounds?.height) {
+        offerFrame(view, frame.data);
+      } else {
+        captureFrame(view);
+      }
     });
     await view.cdp.send('Page.startScreencast', { format: 'png', everyNthFrame: 1 });
+  }
+
+  function captureFrame(view) {
+    const frames = view.frames;
+    if (frames.capturing) { frames.again = true; return; }
+    frames.capturing = true;
+    bounded(view.cdp.send('Page.captureScreenshot', { format: 'png' }), actionLimitMs, 'frame capture')
+      .then((shot) => { if (!frames.stopped) offerFrame(view, shot.data); })
+      .catch(() => {})
+      .finally(() => {
+        frames.capturing = false;
+        if (frames.again && !frames.stopped) { frames.again = false; captureFrame(view); }
+      });
   }
 
   function stopFrames(view) {
     if (!view.frames) return;
     view.frames.stopped = true;
-    clearTimeout(view.frames.settle);
     view.frames.next = null;
   }
 

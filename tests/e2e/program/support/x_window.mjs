@@ -38,8 +38,26 @@ export async function readWindow() {
   return window?.found ? window : null;
 }
 
-// The desktop's colour behind every window.
-export const setDesktop = (colour) => run('xsetroot', ['-solid', colour]);
+// The desktop's colour behind every window: a tile of it as the root
+// window's background (ImageMagick's display). Xvfb resets the root when its
+// last client goes, so this is done while the program runs. Checked where no
+// window is expected, the screen's last pixel.
+export async function setDesktop(colour) {
+  await mkdir(join(root, 'build', 'tmp'), { recursive: true });
+  const dir = await mkdtemp(join(root, 'build', 'tmp', 'desktop-'));
+  try {
+    const tile = join(dir, 'tile.png');
+    await run('convert', ['-size', '8x8', `xc:${colour}`, tile]);
+    // display exits 1 after setting the background, having nothing to show.
+    await run('display', ['-window', 'root', tile]).catch(() => {});
+    const [width, height] = (await run('xdotool', ['getdisplaygeometry'])).trim().split(/\s+/).map(Number);
+    const shown = (await run('import', ['-silent', '-window', 'root', '-crop', `1x1+${width - 1}+${height - 1}`,
+      '-depth', '8', 'rgb:-'], { encoding: 'buffer' }));
+    if (hex([...shown]) !== colour.toLowerCase()) throw new Error(`the desktop shows ${hex([...shown])}, not ${colour}`);
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
 
 // The program's window on the display: its X id and place.
 export async function programWindow(limitMs = 30000) {
@@ -63,8 +81,12 @@ export async function grab(win) {
 
 // The same as a PNG file (for people, and for `compare`).
 export async function grabFile(win, file) {
-  await run('import', ['-silent', '-window', 'root', '-crop', `${win.width}x${win.height}+${win.x}+${win.y}`,
-    '+repage', file]);
+  const shot = await grab(win);
+  await new Promise((resolve, reject) => {
+    const child = execFile('convert', ['-size', `${win.width}x${win.height}`, '-depth', '8', 'rgb:-', file],
+      { timeout: 20000 }, (error, stdout, stderr) => (error ? reject(new Error(`convert: ${stderr || error.message}`)) : resolve()));
+    child.stdin.end(shot.raw);
+  });
   return file;
 }
 
