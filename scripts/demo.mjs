@@ -16,7 +16,7 @@ import {
   launcherKey, uninstallKey, until, sleep, stateOf, waitState, buildExists, fixtures,
 } from '../tests/e2e/program/support/program.mjs';
 import {
-  programWindow, waitForPicture, onScreen, clickAt, run, grab, sameColour,
+  programWindow, waitForPicture, onScreen, clickAt, run, grab, meterRow, meterFill,
 } from '../tests/e2e/program/support/x_window.mjs';
 import { ownPrefix, ownRelease } from './lib/own_prefix.mjs';
 
@@ -44,20 +44,10 @@ async function shoot(win, name) {
   return file;
 }
 
-// The meter's fill in the window's own pixels: how many pixels of its middle
-// row are not the bare track's colour (seen at its right end); the page is
-// read only to know where the meter is.
+// The meter's fill in the window's own pixels (the page is read only to know where the meter is).
 async function meterPixels(page, win, scale) {
-  const box = await page.locator('#inst-meter').boundingBox().catch(() => null);
-  if (!box) return null;
-  const shot = await grab(win);
-  const y = Math.round((box.y + box.height / 2) * scale);
-  const left = Math.round(box.x * scale) + 1;
-  const right = Math.round((box.x + box.width) * scale) - 1;
-  const track = shot.at(right - 2, y);
-  let count = 0;
-  for (let x = left; x < right; x++) if (!sameColour(shot.at(x, y), track, 12)) count++;
-  return count;
+  const meter = await meterRow(page, scale).catch(() => null);
+  return meter ? meterFill(await grab(win), meter).count : null;
 }
 
 // Saves a screenshot of the window whenever the page shows a screen it has

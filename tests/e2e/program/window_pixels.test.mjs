@@ -13,7 +13,7 @@ import {
 } from './support/program.mjs';
 import {
   programWindow, setDesktop, setSystemDpi, waitForPicture, grab, grabFile, onScreen, clickAt, sameColour, hex, run,
-  pictureFolder,
+  pictureFolder, meterRow, meterFill,
 } from './support/x_window.mjs';
 
 // Magenta appears nowhere on the page.
@@ -49,15 +49,6 @@ async function openWindow() {
   }
 }
 
-// The pixels of one row of the meter that are not the bare track's colour
-// (seen at its right end, which the fill reaches only at the end).
-function filled(shot, meter) {
-  const track = shot.at(meter.right - 2, meter.y);
-  let count = 0;
-  for (let x = meter.left; x < meter.right; x++) if (!sameColour(shot.at(x, meter.y), track, 12)) count++;
-  return { count, fill: shot.at(meter.left + 2, meter.y) };
-}
-
 test('the window shows the page with see-through corners, and its progress bar moves during the download', async () => {
   const { setup, page, win, scale } = await openWindow();
   try {
@@ -75,18 +66,14 @@ test('the window shows the page with see-through corners, and its progress bar m
 
     await clickAt(await onScreen(page, '#btn-primary', win, scale));
     await waitState(page, 'downloading', 30000);
-    const box = await page.locator('#inst-meter').boundingBox();
-    const meter = {
-      left: Math.round(box.x * scale) + 1, right: Math.round((box.x + box.width) * scale) - 1,
-      y: Math.round((box.y + box.height / 2) * scale),
-    };
+    const meter = await meterRow(page, scale);
     const first = await until('some progress in the window', async () => {
-      const f = filled(await grab(win), meter);
+      const f = meterFill(await grab(win), meter);
       return f.count > 2 && !sameColour(f.fill, desktop) ? f : null;
     }, 20000, 200);
     let latest = first;
     const second = await until('the bar to advance in the window', async () => {
-      latest = filled(await grab(win), meter);
+      latest = meterFill(await grab(win), meter);
       return latest.count > first.count + 2 ? latest : null;
     }, 20000, 300).catch((error) => {
       throw new Error(`${error.message}: ${first.count} fill pixels (${first.fill}), then ${latest.count} (${latest.fill}); ` +

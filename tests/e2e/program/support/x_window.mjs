@@ -104,6 +104,26 @@ function picture(raw, width, height) {
 export const sameColour = (a, b, tolerance = 8) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 export const hex = (rgb) => '#' + rgb.map((v) => v.toString(16).padStart(2, '0')).join('');
 
+// Where the page's progress meter is in the window's pixels (its middle row).
+export async function meterRow(page, scale) {
+  const box = await page.locator('#inst-meter').boundingBox();
+  if (!box) throw new Error('the page shows no meter');
+  return {
+    left: Math.round(box.x * scale) + 1, right: Math.round((box.x + box.width) * scale) - 1,
+    y: Math.round((box.y + box.height / 2) * scale),
+  };
+}
+
+// How many pixels of the meter's row in a picture of the window are not the
+// bare track's colour (seen at its right end, which the fill reaches only at
+// the end), and the colour at its left end.
+export function meterFill(shot, meter) {
+  const track = shot.at(meter.right - 2, meter.y);
+  let count = 0;
+  for (let x = meter.left; x < meter.right; x++) if (!sameColour(shot.at(x, meter.y), track, 12)) count++;
+  return { count, fill: shot.at(meter.left + 2, meter.y) };
+}
+
 // The window shows the page (not only the desktop): its middle is not the desktop's colour.
 export async function waitForPicture(win, desktop, limitMs = 30000) {
   return until('the page\'s picture in the window', async () => {
