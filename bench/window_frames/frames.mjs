@@ -67,13 +67,15 @@ async function measure(prefix, release, dpi, grab) {
     });
     const [windowChanges] = (await grab.ask(`count ${at.x} ${at.y} 5`)).split(' ').map(Number);
     const sent = (setup.runtime.view(1).frames?.sent ?? 0) - sentBefore;
+    const shown = setup.runtime.view(1).frames?.shownMs ?? [];
     await page.evaluate(() => { window.__benchStop = true; });
 
     const ms = (v) => (v === undefined ? '-' : v.toFixed(0));
     console.log(`${dpi * 100 / 96} % (${win.width}x${win.height}): frames sent to the window ${(sent / 5).toFixed(1)}/s, ` +
       `changes seen on the screen ${(windowChanges / 5).toFixed(1)}/s; change -> pixels: ` +
       `p50 ${ms(percentile(delays, 0.5))} ms, p90 ${ms(percentile(delays, 0.9))} ms, p99 ${ms(percentile(delays, 0.99))} ms, ` +
-      `max ${ms(Math.max(...delays))} ms (${delays.length} changes${missed ? `, ${missed} not seen within 5 s` : ''})`);
+      `max ${ms(Math.max(...delays))} ms (${delays.length} changes${missed ? `, ${missed} not seen within 5 s` : ''}); ` +
+      `frame on the wire -> shown by the DLL: p50 ${ms(percentile(shown, 0.5))} ms, p90 ${ms(percentile(shown, 0.9))} ms`);
   } finally {
     await setup.stop();
   }

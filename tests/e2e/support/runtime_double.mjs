@@ -128,7 +128,12 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
   function receive(env, message) {
     if (message.op === 'framePainted') {
       const view = env.views.get(message.id);
-      if (view?.frames) { view.frames.inFlight = false; sendFrame(view); }
+      if (view?.frames) {
+        view.frames.inFlight = false;
+        view.frames.shownMs.push(Date.now() - view.frames.sentAt);
+        if (view.frames.shownMs.length > 200) view.frames.shownMs.shift();
+        sendFrame(view);
+      }
       return;
     }
     if (message.op === 'response' || message.op === 'newWindowAnswer') {
@@ -228,7 +233,9 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
   // again as a screenshot at the full scale, one at a time.
   async function startFrames(view) {
     if (view.frames) return;
-    const frames = view.frames = { inFlight: false, next: null, capturing: false, again: false, sent: 0, stopped: false };
+    const frames = view.frames = {
+      inFlight: false, next: null, capturing: false, again: false, sent: 0, sentAt: 0, shownMs: [], stopped: false,
+    };
     view.cdp.on('Page.screencastFrame', (frame) => {
       view.cdp.send('Page.screencastFrameAck', { sessionId: frame.sessionId }).catch(() => {});
       if (frames.stopped) return;
@@ -274,6 +281,7 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     frames.next = null;
     frames.inFlight = true;
     frames.sent += 1;
+    frames.sentAt = Date.now();
     view.env.send({ op: 'frame', id: view.id, width: view.bounds.width, height: view.bounds.height, png });
   }
 
