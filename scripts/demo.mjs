@@ -16,7 +16,7 @@ import {
   launcherKey, uninstallKey, until, sleep, stateOf, waitState, buildExists, fixtures,
 } from '../tests/e2e/program/support/program.mjs';
 import {
-  programWindow, waitForPicture, onScreen, clickAt, run, grab, meterRow, meterFill,
+  programWindow, setDesktop, waitForPicture, onScreen, clickAt, run, grab, meterRow, meterFill,
 } from '../tests/e2e/program/support/x_window.mjs';
 import { ownPrefix, ownRelease } from './lib/own_prefix.mjs';
 
@@ -122,6 +122,8 @@ async function main() {
     `device pixels at scale ${view.bounds?.scale}, page ${page.url().replace(/[?#].*$/, '')}`);
   const win = await programWindow();
   const scale = view.bounds?.scale ?? 1;
+  // Only on the demo's own display (set while the program runs: Xvfb resets an unused root).
+  if (process.env.TESMARIND_DEMO_DESKTOP) await setDesktop(process.env.TESMARIND_DEMO_DESKTOP);
   await waitForPicture(win, [0, 0, 0], 10000).catch(() => {});
   say(`the program's window is X window ${win.id} at ${win.x},${win.y}, ${win.width}x${win.height}, on display ${process.env.DISPLAY}`);
   if (byHand) return byHandRun(page);

@@ -53,6 +53,8 @@ elif ((${#mode[@]})); then
   exit 2
 else
   source scripts/xvfb.sh
+  # Its desktop gets a colour, so that the screenshots show the window's see-through corners.
+  export TESMARIND_DEMO_DESKTOP='#3a6ea5'
   echo "demo: no display: using a private Xvfb on $DISPLAY; watch the screenshots"
 fi
 node scripts/demo.mjs "${mode[@]}" "$shots" "$prefix"
