@@ -71,7 +71,7 @@ const shiftBit = 8;
 
 // A `key` message from the DLL (WM_KEYDOWN, WM_CHAR, WM_KEYUP) as the
 // browser's key event of the same kind.
-export function keyEvent({ type, vk, text, modifiers = 0, autoRepeat = false }) {
+function keyEvent({ type, vk, text, modifiers = 0, autoRepeat = false }) {
   if (type === 'char') {
     return { type, text, unmodifiedText: text, key: text === '\r' ? 'Enter' : text, modifiers };
   }
