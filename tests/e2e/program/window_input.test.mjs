@@ -5,14 +5,18 @@
 // are, what it shows), to know where to click and what to expect.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { statSync } from 'node:fs';
+import { join } from 'node:path';
 import {
-  sharedScene, resetPrefix, launchSetup, pageAt, until, stateOf, inPrefix,
+  sharedScene, resetPrefix, launchSetup, pageAt, until, stateOf, waitState, inPrefix, buildExists, fixtures,
 } from './support/program.mjs';
 import {
   programWindow, readWindow, setDesktop, waitForPicture, grab, onScreen, clickAt, typeAt, xdotool, sameColour, hex, sleep,
 } from './support/x_window.mjs';
 
-const scene = sharedScene({ version: '2.3.1' });
+// The installer trickles for about 20 s, so that a download is still running when keys are pressed on it.
+const installerSize = buildExists() ? statSync(join(fixtures, 'tesmarind-launcher-setup.exe')).size : 0;
+const scene = sharedScene({ version: '2.3.1', faults: [`installer:rate=${Math.max(1, Math.ceil(installerSize / 20))}`] });
 const desktop = [0x20, 0x60, 0x20];
 
 before(async () => {
@@ -68,14 +72,16 @@ test('the pointer over the primary button shows its hover colour, and a click on
   }
 });
 
-test('Tab moves the keyboard focus through the page, showing its ring, and Enter presses the focused button', async () => {
+test('Tab moves the keyboard focus, showing its ring; Space toggles the focused box, Enter presses the focused button, Escape asks to cancel the download and goes back', async () => {
   const { setup, page, win, rest } = await openWindow();
   try {
     const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+    const shortcutChecked = () => page.evaluate(() => document.getElementById('inst-shortcut').checked);
+    const checkedBefore = await shortcutChecked();
     const seen = [];
     // The focus ring is drawn around the focused control: the window's pixels change with each Tab.
     let before = await grab(win);
-    for (let i = 0; i < 10 && seen.at(-1) !== 'btn-primary'; i++) {
+    for (let i = 0; i < 12 && seen.at(-1) !== 'btn-primary'; i++) {
       const was = await focused();
       await typeAt(rest, 'Tab');
       const now = await until('the focus to move', async () => {
@@ -83,18 +89,27 @@ test('Tab moves the keyboard focus through the page, showing its ring, and Enter
         return id !== was ? id : null;
       }, 10000, 100);
       seen.push(now);
-      const after = await until('the focus ring in the window', async () => {
+      before = await until('the focus ring in the window', async () => {
         const shot = await grab(win);
         return shot.raw.equals(before.raw) ? null : shot;
       }, 10000, 200);
-      before = after;
+      if (now === 'inst-shortcut') {
+        await typeAt(rest, 'space');
+        await until('Space to toggle the box', async () => (await shortcutChecked()) !== checkedBefore, 10000, 100);
+      }
     }
     assert.equal(seen.at(-1), 'btn-primary', `Tab went through ${seen.join(', ')}`);
+    assert.ok(seen.includes('inst-shortcut'), `Tab reached the shortcut box: ${seen.join(', ')}`);
     assert.equal(new Set(seen).size, seen.length, `each Tab moved to a new control: ${seen.join(', ')}`);
     assert.equal(await page.evaluate(() => document.activeElement.matches(':focus-visible')), true);
+    assert.equal(await shortcutChecked(), !checkedBefore, 'Space toggled the box once');
 
     await typeAt(rest, 'Return');
-    await until('Enter to start the install', async () => (await stateOf(page)) !== 'welcome', 20000, 100);
+    await waitState(page, 'downloading', 20000);
+    await typeAt(rest, 'Escape');
+    await waitState(page, 'cancel-confirm', 10000);
+    await typeAt(rest, 'Escape');
+    await waitState(page, 'downloading', 10000);
   } finally {
     await setup.stop();
   }
