@@ -8,10 +8,10 @@ import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  sharedScene, resetPrefix, launchSetup, pageAt, until, stateOf, waitState, inPrefix, buildExists, fixtures,
+  sharedScene, until, stateOf, waitState, inPrefix, buildExists, fixtures,
 } from './support/program.mjs';
 import {
-  programWindow, readWindow, setDesktop, waitForPicture, grab, onScreen, clickAt, typeAt, xdotool, sameColour, hex, sleep,
+  openProgramWindow, programWindow, readWindow, waitForPicture, grab, onScreen, clickAt, typeAt, xdotool, sameColour, sleep,
 } from './support/x_window.mjs';
 
 // The installer trickles for about 20 s, so that a download is still running when keys are pressed on it.
@@ -26,23 +26,12 @@ after(async () => {
   await inPrefix('wineserver', ['-k']);
 });
 
-// The program at its welcome screen, its page painted into its window.
+// The program at its welcome screen, its page painted into its window, and
+// a harmless place for the pointer while typing: the page's art, left of the text.
 async function openWindow() {
-  await resetPrefix();
-  const setup = await launchSetup({ release: scene.release });
-  try {
-    const page = await pageAt(setup, 'welcome');
-    const win = await programWindow();
-    await setDesktop(hex(desktop));
-    await waitForPicture(win, desktop);
-    const scale = setup.runtime.view(1).bounds.scale;
-    // A harmless place for the pointer while typing: the page's art, left of the text.
-    const rest = { x: win.x + Math.round(40 * scale), y: win.y + Math.round(win.height / 2) };
-    return { setup, page, win, scale, rest };
-  } catch (error) {
-    await setup.stop();
-    throw error;
-  }
+  const opened = await openProgramWindow({ release: scene.release, desktop });
+  const { win, scale } = opened;
+  return { ...opened, rest: { x: win.x + Math.round(40 * scale), y: win.y + Math.round(win.height / 2) } };
 }
 
 test('the pointer over the primary button shows its hover colour, and a click on it starts the install', async () => {

@@ -9,10 +9,10 @@ import { statSync, mkdirSync, copyFileSync, writeFileSync } from 'node:fs';
 import { execFile } from 'node:child_process';
 import { join } from 'node:path';
 import {
-  resetPrefix, launchSetup, pageAt, until, waitState, inPrefix, preparePrefix, startRelease, fixtures, root, buildExists,
+  until, waitState, inPrefix, preparePrefix, startRelease, fixtures, root, buildExists,
 } from './support/program.mjs';
 import {
-  programWindow, setDesktop, setSystemDpi, waitForPicture, grab, grabFile, onScreen, clickAt, sameColour, hex, run,
+  openProgramWindow, setSystemDpi, grab, grabFile, onScreen, clickAt, sameColour, hex, run,
   pictureFolder, meterRow, meterFill,
 } from './support/x_window.mjs';
 
@@ -34,20 +34,7 @@ after(async () => {
   await inPrefix('wineserver', ['-k']);
 });
 
-async function openWindow() {
-  await resetPrefix();
-  const setup = await launchSetup({ release });
-  try {
-    const page = await pageAt(setup, 'welcome');
-    const win = await programWindow();
-    await setDesktop(hex(desktop));
-    await waitForPicture(win, desktop);
-    return { setup, page, win, scale: setup.runtime.view(1).bounds.scale };
-  } catch (error) {
-    await setup.stop();
-    throw error;
-  }
-}
+const openWindow = () => openProgramWindow({ release, desktop });
 
 test('the window shows the page with see-through corners, and its progress bar moves during the download', async () => {
   const { setup, page, win, scale } = await openWindow();

@@ -7,7 +7,7 @@
 import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { join } from 'node:path';
-import { root, until, wine, sleep, build, winPath } from './program.mjs';
+import { root, until, wine, sleep, build, winPath, resetPrefix, launchSetup, pageAt } from './program.mjs';
 
 const title = '^Tesmarind Launcher$';
 
@@ -130,6 +130,23 @@ export async function waitForPicture(win, desktop, limitMs = 30000) {
     const shot = await grab(win);
     return sameColour(shot.at(win.width / 2, win.height / 2), desktop) ? null : shot;
   }, limitMs, 200);
+}
+
+// The program, from a reset prefix, at its welcome screen with its page
+// painted into its window over a desktop of the colour `desktop` ([r, g, b]).
+export async function openProgramWindow({ release, desktop }) {
+  await resetPrefix();
+  const setup = await launchSetup({ release });
+  try {
+    const page = await pageAt(setup, 'welcome');
+    const win = await programWindow();
+    await setDesktop(hex(desktop));
+    await waitForPicture(win, desktop);
+    return { setup, page, win, scale: setup.runtime.view(1).bounds.scale };
+  } catch (error) {
+    await setup.stop();
+    throw error;
+  }
 }
 
 // The centre of a page element on the screen.
