@@ -16,7 +16,7 @@ import {
   launcherKey, uninstallKey, until, sleep, stateOf, waitState, buildExists, fixtures,
 } from '../tests/e2e/program/support/program.mjs';
 import {
-  programWindow, setDesktop, waitForPicture, onScreen, clickAt, run, grab, meterRow, meterFill,
+  programWindow, setDesktop, waitForPicture, onScreen, clickAt, grab, grabFile, meterRow, meterFill,
 } from '../tests/e2e/program/support/x_window.mjs';
 import { ownPrefix, ownRelease } from './lib/own_prefix.mjs';
 
@@ -36,12 +36,13 @@ async function stopAll() {
 }
 for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => stopAll().then(() => process.exit(130)));
 
-// A screenshot of the whole program window, as the X display shows it.
+// A screenshot of the whole program window, as the X display shows it where
+// the window is now (what lies behind its see-through corners included;
+// `import -window <id>` would give black there).
 let shotCount = 0;
-async function shoot(win, name) {
+async function shoot(name) {
   const file = join(shots, `${String(++shotCount).padStart(2, '0')}-${name}.png`);
-  await run('import', ['-silent', '-window', win.id, file]);
-  return file;
+  return grabFile(await programWindow(), file);
 }
 
 // The meter's fill in the window's own pixels (the page is read only to know where the meter is).
@@ -65,13 +66,13 @@ function screenRecorder(page, win, scale) {
         last = state;
         seen.push(state);
         await sleep(400);  // the window's picture follows the page within a few frames
-        const file = await shoot(win, state).catch((e) => `(no screenshot: ${e.message})`);
+        const file = await shoot(state).catch((e) => `(no screenshot: ${e.message})`);
         say(`screen "${state}": ${file}`);
         if (state === 'downloading') {
           meter.push(await meterPixels(page, win, scale));
           await sleep(1500);
           if (await stateOf(page).catch(() => undefined) === 'downloading') {
-            const later = await shoot(win, 'downloading-later').catch((e) => `(no screenshot: ${e.message})`);
+            const later = await shoot('downloading-later').catch((e) => `(no screenshot: ${e.message})`);
             meter.push(await meterPixels(page, win, scale));
             say(`screen "downloading" 1.5 s later: ${later}; the bar's fill in the window: ${meter.join(' -> ')} pixels`);
           }
