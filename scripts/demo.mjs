@@ -2,20 +2,28 @@
 // prefix of its own with the WebView2 runtime double installed (by the
 // stand-in bootstrapper, as the real one installs the runtime), a demo release
 // of the launcher fixture on the test release host, TesmarindSetup.exe under
-// Wine with its web view relayed by the double's driver to a headless
-// Chromium, a fresh install clicked through there as a user would, a
-// screenshot of each screen, and a report of what happened.
-//   node scripts/demo.mjs <screenshot folder> <prefix folder>
+// Wine showing its page in its own window on the X display, a fresh install
+// clicked through with xdotool on that window as a person would, a screenshot
+// of the whole window for each screen, and a report of what happened.
+// With --by-hand it clicks nothing: a person at the display uses the window
+// until it is closed.
+//   node scripts/demo.mjs [--by-hand] <screenshot folder> <prefix folder>
 import { execFile } from 'node:child_process';
 import { mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import { statSync } from 'node:fs';
 import {
-  launcherKey, uninstallKey, until, sleep, stateOf, waitState, buildExists,
+  launcherKey, uninstallKey, until, sleep, stateOf, waitState, buildExists, fixtures,
 } from '../tests/e2e/program/support/program.mjs';
+import {
+  programWindow, setDesktop, waitForPicture, onScreen, clickAt, grab, grabFile, meterRow, meterFill,
+} from '../tests/e2e/program/support/x_window.mjs';
 import { ownPrefix, ownRelease } from './lib/own_prefix.mjs';
 
-const [shots, prefixPath] = process.argv.slice(2);
-if (!shots || !prefixPath) throw new Error('usage: node scripts/demo.mjs <screenshot folder> <prefix folder>');
+const args = process.argv.slice(2);
+const byHand = args[0] === '--by-hand';
+const [shots, prefixPath] = byHand ? args.slice(1) : args;
+if (!shots || !prefixPath) throw new Error('usage: node scripts/demo.mjs [--by-hand] <screenshot folder> <prefix folder>');
 const say = (line) => console.log(`demo: ${line}`);
 
 const prefix = ownPrefix(prefixPath);
@@ -28,9 +36,27 @@ async function stopAll() {
 }
 for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => stopAll().then(() => process.exit(130)));
 
-// Saves a screenshot whenever the page shows a screen it has not shown yet.
-function screenRecorder(page) {
+// A screenshot of the whole program window, as the X display shows it where
+// the window is now (what lies behind its see-through corners included;
+// `import -window <id>` would give black there).
+let shotCount = 0;
+async function shoot(name) {
+  const file = join(shots, `${String(++shotCount).padStart(2, '0')}-${name}.png`);
+  return grabFile(await programWindow(), file);
+}
+
+// The meter's fill in the window's own pixels (the page is read only to know where the meter is).
+async function meterPixels(page, win, scale) {
+  const meter = await meterRow(page, scale).catch(() => null);
+  return meter ? meterFill(await grab(win), meter).count : null;
+}
+
+// Saves a screenshot of the window whenever the page shows a screen it has
+// not shown yet; during the download, a second one a moment later, and the
+// meter's fill as the window shows it each time.
+function screenRecorder(page, win, scale) {
   const seen = [];
+  const meter = [];
   let last;
   let running = true;
   const loop = (async () => {
@@ -39,14 +65,23 @@ function screenRecorder(page) {
       if (state && state !== last) {
         last = state;
         seen.push(state);
-        const file = join(shots, `${String(seen.length).padStart(2, '0')}-${state}.png`);
-        await page.screenshot({ path: file }).catch(() => {});
-        say(`screen "${state}" (${file})`);
+        await sleep(400);  // the window's picture follows the page within a few frames
+        const file = await shoot(state).catch((e) => `(no screenshot: ${e.message})`);
+        say(`screen "${state}": ${file}`);
+        if (state === 'downloading') {
+          meter.push(await meterPixels(page, win, scale));
+          await sleep(1500);
+          if (await stateOf(page).catch(() => undefined) === 'downloading') {
+            const later = await shoot('downloading-later').catch((e) => `(no screenshot: ${e.message})`);
+            meter.push(await meterPixels(page, win, scale));
+            say(`screen "downloading" 1.5 s later: ${later}; the bar's fill in the window: ${meter.join(' -> ')} pixels`);
+          }
+        }
       }
       await sleep(100);
     }
   })();
-  return { seen, async stop() { running = false; await loop; } };
+  return { seen, meter, async stop() { running = false; await loop; } };
 }
 
 // Wine processes of this prefix whose command line names `exeName` (other
@@ -72,7 +107,11 @@ async function main() {
   await mkdir(shots, { recursive: true });
   say(`making a fresh Wine prefix in ${prefixPath}`);
   await prefix.prepare({ fresh: true });
-  release = await ownRelease(prefix, { version: '2.3.1' });
+  // The installer trickles for about 8 s, so that a watcher sees the bar move.
+  const size = statSync(join(fixtures, 'tesmarind-launcher-setup.exe')).size;
+  release = await ownRelease(prefix, {
+    version: '2.3.1', faults: [`installer:rate=${Math.ceil(size / 8)}`], lifetimeSeconds: byHand ? 8 * 3600 : 900,
+  });
   say(`release host on 127.0.0.1 (proxy port ${release.host.connectPort}) offers ${release.fileName} (${release.size} bytes)`);
 
   const started = Date.now();
@@ -82,17 +121,23 @@ async function main() {
   const view = setup.runtime.view(1);
   say(`the program made its web view after ${Date.now() - started} ms: ${view.bounds?.width}x${view.bounds?.height} ` +
     `device pixels at scale ${view.bounds?.scale}, page ${page.url().replace(/[?#].*$/, '')}`);
-  say('the program\'s own window on the X display stays empty for now (the double does not paint frames into it); ' +
-    'the screenshots are of the web view\'s page in Chromium');
-  const screens = screenRecorder(page);
+  const win = await programWindow();
+  const scale = view.bounds?.scale ?? 1;
+  // Only on the demo's own display (set while the program runs: Xvfb resets an unused root).
+  if (process.env.TESMARIND_DEMO_DESKTOP) await setDesktop(process.env.TESMARIND_DEMO_DESKTOP);
+  await waitForPicture(win, [0, 0, 0], 10000).catch(() => {});
+  say(`the program's window is X window ${win.id} at ${win.x},${win.y}, ${win.width}x${win.height}, on display ${process.env.DISPLAY}`);
+  if (byHand) return byHandRun(page);
+  const screens = screenRecorder(page, win, scale);
   await waitState(page, 'welcome');
   await page.evaluate(() => {
     window.__events = [];
     window.__TESMARIND__.listen('installer:event', (p) => window.__events.push(p));
   });
   await sleep(1500);  // let a watcher see the first screen
-  say('clicking Install');
-  await page.click('#btn-primary');
+  const button = await onScreen(page, '#btn-primary', win, scale);
+  say(`clicking Install in the window at ${button.x},${button.y} (xdotool)`);
+  await clickAt(button);
   await page.waitForFunction(() => ['done', 'error'].includes(document.getElementById('app').dataset.state), null,
     { timeout: 180000 });
   const finalState = await stateOf(page);
@@ -117,6 +162,10 @@ async function main() {
   }
   await screens.stop();
   say(`screens shown: ${screens.seen.join(' -> ')}`);
+  if (screens.meter.length > 1) {
+    say(`the bar moved in the window: ${screens.meter[0]} -> ${screens.meter[1]} pixels of fill` +
+      (screens.meter[1] > screens.meter[0] ? '' : ' (it did NOT grow)'));
+  }
   say(`installed record HKCU\\${launcherKey}:`);
   for (const l of await regKey('HKCU', launcherKey)) say(`  ${l}`);
   say(`uninstall record HKCU\\${uninstallKey}:`);
@@ -128,6 +177,22 @@ async function main() {
   const ok = finalState === 'done' && launcher.length > 0;
   say(ok ? 'fresh install done' : `the install did not finish (last screen "${finalState}")`);
   return ok;
+}
+
+// A person uses the window; the run ends when the program does (its window
+// closed) or on Ctrl-C.
+async function byHandRun(page) {
+  say('the program is yours: use its window with the mouse and keyboard; close it to end the demo');
+  let lastState;
+  for (;;) {
+    const ended = await Promise.race([setup.exited.then(() => true), sleep(500).then(() => false)]);
+    if (ended) break;
+    const state = await stateOf(page).catch(() => undefined);
+    if (state && state !== lastState) say(`screen "${state}"`);
+    lastState = state ?? lastState;
+  }
+  say(`the program ended (exit code ${setup.exitCode()})`);
+  return true;
 }
 
 let ok = false;

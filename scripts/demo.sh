@@ -3,14 +3,23 @@
 # program (windows preset), starts the test release host with a demo release
 # of the launcher fixture, and runs TesmarindSetup.exe under Wine in a fresh
 # prefix of its own (build/demo/wineprefix) with the WebView2 runtime double,
-# whose driver relays the program's web view to a headless Chromium. The
-# program's window opens on your display when $DISPLAY is set, otherwise on a
-# private Xvfb (it shows no frames of the page yet). It clicks through a fresh
-# install, saves a screenshot of each screen of the page to
-# build/demo/screens-<time>/ and reports the page's events, the installed
-# registry record and the running launcher. Nothing outside the project's
-# folders changes; everything it starts is stopped when it ends.
+# whose driver renders the program's web view in a headless Chromium and
+# paints it into the program's own window. The window opens on your display
+# when $DISPLAY is set, otherwise on a private Xvfb. It clicks through a fresh
+# install with xdotool on that window, saves a screenshot of the whole window
+# for each screen to build/demo/screens-<time>/ and reports what it saw, the
+# installed registry record and the running launcher.
+#   scripts/demo.sh             # clicked through, screenshots
+#   scripts/demo.sh --by-hand   # the program stays up for you until you close its window
+# Nothing outside the project's folders changes; everything it starts is
+# stopped when it ends.
 set -euo pipefail
+mode=()
+case "${1:-}" in
+  --by-hand) mode=(--by-hand) ;;
+  "") ;;
+  *) echo "usage: scripts/demo.sh [--by-hand]" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
@@ -39,8 +48,13 @@ trap stop_all EXIT
 trap 'exit 130' INT TERM
 if [ -n "${DISPLAY:-}" ]; then
   echo "demo: the program's window opens on your display $DISPLAY"
+elif ((${#mode[@]})); then
+  echo "demo: --by-hand needs a display to use the window on (set DISPLAY)" >&2
+  exit 2
 else
   source scripts/xvfb.sh
+  # Its desktop gets a colour, so that the screenshots show the window's see-through corners.
+  export TESMARIND_DEMO_DESKTOP='#3a6ea5'
   echo "demo: no display: using a private Xvfb on $DISPLAY; watch the screenshots"
 fi
-node scripts/demo.mjs "$shots" "$prefix"
+node scripts/demo.mjs "${mode[@]}" "$shots" "$prefix"

@@ -12,6 +12,7 @@ import {
   sharedScene, resetPrefix, launchSetup, waitState, until, sleep, root, regQuery, webView2Key, webView2StateKey, nativeWindowShown,
   pressOnNativeWindow, screenshot, workFolders, winPath, winePids,
 } from './support/program.mjs';
+import { readWindow } from './support/x_window.mjs';
 
 const scene = sharedScene();
 const standInLog = join(root, 'build', 'tmp', `standin-${process.pid}.log`);
@@ -81,8 +82,11 @@ test('a runtime the loader cannot use, and a client that fails, end on the start
     await resetPrefix(c.reset);
     const setup = await launchSetup({ release: scene.release, env: c.env });
     try {
-      // The failure screen is the only window left once the program's own has gone.
-      await sleep(3000);
+      // The failure screen is the only window left once the program's own has
+      // gone (both have the same title; the program's is found by its class).
+      // How long that takes is the browser's start, which a busy machine slows.
+      await waitNativeWindow();
+      await until('the program\'s own window to go', async () => (await readWindow()) === null, 60000, 500);
       await waitNativeWindow();
       await screenshot(`start-failure-${c.name}`);
       await pressOnNativeWindow('Tab Tab Return'); // the Close button

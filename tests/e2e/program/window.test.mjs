@@ -1,19 +1,18 @@
 // The program's own window under Wine, read back from the Windows side by a
 // second program (window_probe.exe): its size at three scales, its styles,
 // its place on the screen, title and class, the web view's bounds, and what
-// the page's minimise control and drag strip do to it. The system DPI is
+// the page's minimise control does to it (window_input.test.mjs drives the
+// window as a person would). The system DPI is
 // Wine's LogPixels setting, read when the wineserver starts; it is put back
 // to 96 whatever happens.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { join } from 'node:path';
 import {
-  sharedScene, resetPrefix, launchSetup, pageAt, until, wine, inPrefix, build, winPath,
+  sharedScene, resetPrefix, launchSetup, pageAt, until, inPrefix,
 } from './support/program.mjs';
+import { setSystemDpi, readWindow } from './support/x_window.mjs';
 
 const scene = sharedScene();
-const probe = join(build, 'window_probe.exe');
 
 const WS_POPUP = 0x80000000;
 const WS_CAPTION = 0x00c00000;
@@ -31,29 +30,8 @@ after(async () => {
   await inPrefix('wineserver', ['-k']);
 });
 
-// The next wineserver (resetPrefix starts one) takes this DPI.
-async function setSystemDpi(dpi) {
-  const r = await wine(['reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD',
-    '/d', String(dpi), '/f']);
-  if (r.code !== 0) throw new Error('cannot set LogPixels: ' + r.stderr);
-}
-
-// The program's window as Windows reports it, or null while there is none.
-async function readWindow() {
-  const r = await wine([winPath(probe), 'TesmarindSetupWindow', 'Tesmarind Launcher'], { timeoutMs: 20000 });
-  const line = r.stdout.split(/\r?\n/).find((l) => l.startsWith('{'));
-  const window = line ? JSON.parse(line) : null;
-  return window?.found ? window : null;
-}
 const width = (r) => r.right - r.left;
 const height = (r) => r.bottom - r.top;
-
-function xdotool(...args) {
-  return new Promise((resolve, reject) => {
-    execFile('xdotool', args, { timeout: 20000 }, (error, stdout, stderr) =>
-      (error ? reject(new Error(`xdotool ${args.join(' ')}: ${stderr || error.message}`)) : resolve(stdout)));
-  });
-}
 
 // The program at its welcome screen, its window shown.
 async function openWindow() {
@@ -127,43 +105,6 @@ test('the page\'s minimise control minimises the window and hides the web view',
     assert.equal(window.iconic, true);
     await until('the web view to be hidden', () => setup.runtime.view(1).visible === false, 10000);
   } finally {
-    await setup.stop();
-  }
-});
-
-// A person presses on the strip, moves the mouse and lets go. The press is
-// given twice: to the X display over the window (so that Wine sees the button
-// held and the pointer's moves), and to the page in Chromium through
-// Playwright (the web view's page is there, not in the program's X window),
-// where it asks the program to start moving the window.
-test('pressing on the drag strip and moving the mouse moves the window by the same distance', async () => {
-  await resetPrefix();
-  const { setup, page, window: before } = await openWindow();
-  try {
-    const strip = await page.locator('[data-drag-region]').first().boundingBox();
-    assert.ok(strip && strip.width > 0 && strip.height > 0, 'the page has a drag strip');
-    const scale = before.dpi / 96;
-    const at = { x: strip.x + strip.width / 2, y: strip.y + strip.height / 2 };
-    const screen = { x: Math.round(before.rect.left + at.x * scale), y: Math.round(before.rect.top + at.y * scale) };
-
-    await xdotool('mousemove', String(screen.x), String(screen.y), 'sleep', '0.2', 'mousedown', '1');
-    await page.mouse.move(at.x, at.y);
-    await page.mouse.down();
-    await until('the window to enter its move loop', async () => (await readWindow())?.inMoveSize, 10000, 200);
-    await xdotool('mousemove_relative', '--', '30', '20', 'sleep', '0.2', 'mousemove_relative', '--', '30', '20',
-      'sleep', '0.2', 'mouseup', '1');
-    await page.mouse.up();
-
-    const after = await until('the move loop to end', async () => {
-      const w = await readWindow();
-      return w && !w.inMoveSize ? w : null;
-    }, 10000, 200);
-    const moved = { x: after.rect.left - before.rect.left, y: after.rect.top - before.rect.top };
-    assert.ok(Math.abs(moved.x - 60) <= 2 && Math.abs(moved.y - 40) <= 2,
-      `moved by ${JSON.stringify(moved)}, not (60, 40): ${JSON.stringify(after)}`);
-    assert.deepEqual([width(after.rect), height(after.rect)], [width(before.rect), height(before.rect)], 'same size');
-  } finally {
-    await xdotool('mouseup', '1').catch(() => {});
     await setup.stop();
   }
 });

@@ -58,6 +58,33 @@ function headerObject(pairs) {
   return out;
 }
 
+// Windows virtual-key codes to the page's key and code names (the keys a
+// person uses on this page; letters and digits by rule).
+const namedKeys = {
+  8: ['Backspace', 'Backspace'], 9: ['Tab', 'Tab'], 13: ['Enter', 'Enter'], 16: ['Shift', 'ShiftLeft'],
+  17: ['Control', 'ControlLeft'], 18: ['Alt', 'AltLeft'], 27: ['Escape', 'Escape'], 32: [' ', 'Space'],
+  33: ['PageUp', 'PageUp'], 34: ['PageDown', 'PageDown'], 35: ['End', 'End'], 36: ['Home', 'Home'],
+  37: ['ArrowLeft', 'ArrowLeft'], 38: ['ArrowUp', 'ArrowUp'], 39: ['ArrowRight', 'ArrowRight'],
+  40: ['ArrowDown', 'ArrowDown'], 46: ['Delete', 'Delete'], 115: ['F4', 'F4'],
+};
+const shiftBit = 8;
+
+// A `key` message from the DLL (WM_KEYDOWN, WM_CHAR, WM_KEYUP) as the
+// browser's key event of the same kind.
+function keyEvent({ type, vk, text, modifiers = 0, autoRepeat = false }) {
+  if (type === 'char') {
+    return { type, text, unmodifiedText: text, key: text === '\r' ? 'Enter' : text, modifiers };
+  }
+  let [key, code] = namedKeys[vk] ?? ['Unidentified', ''];
+  if (vk >= 65 && vk <= 90) {
+    const letter = String.fromCharCode(vk);
+    [key, code] = [modifiers & shiftBit ? letter : letter.toLowerCase(), 'Key' + letter];
+  } else if (vk >= 48 && vk <= 57) {
+    [key, code] = [String.fromCharCode(vk), 'Digit' + String.fromCharCode(vk)];
+  }
+  return { type, key, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, modifiers, autoRepeat };
+}
+
 export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
   const log = [];
   const errors = [];
@@ -99,6 +126,16 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
   // Answers go straight to whoever waits for them; everything else runs in
   // order, since the host's calls build on each other.
   function receive(env, message) {
+    if (message.op === 'framePainted') {
+      const view = env.views.get(message.id);
+      if (view?.frames) {
+        view.frames.inFlight = false;
+        view.frames.shownMs.push(Date.now() - view.frames.sentAt);
+        if (view.frames.shownMs.length > 200) view.frames.shownMs.shift();
+        sendFrame(view);
+      }
+      return;
+    }
     if (message.op === 'response' || message.op === 'newWindowAnswer') {
       env.answers.get(message.requestId)?.(message);
       env.answers.delete(message.requestId);
@@ -134,8 +171,21 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
           width: Math.max(1, Math.round(message.width / scale)), height: Math.max(1, Math.round(message.height / scale)),
           deviceScaleFactor: scale, mobile: false,
         });
+        await startFrames(view);
         return;
       }
+      case 'mouse': {
+        const scale = view.bounds?.scale > 0 ? view.bounds.scale : 1;
+        await bounded(cdp.send('Input.dispatchMouseEvent', {
+          type: message.type, x: message.x / scale, y: message.y / scale, button: message.button,
+          buttons: message.buttons, clickCount: message.clickCount, modifiers: message.modifiers,
+          deltaX: message.deltaX, deltaY: message.deltaY,
+        }), actionLimitMs, 'mouse input');
+        return;
+      }
+      case 'key':
+        await bounded(cdp.send('Input.dispatchKeyEvent', keyEvent(message)), actionLimitMs, 'key input');
+        return;
       case 'background':
         view.background = message;
         await cdp.send('Emulation.setDefaultBackgroundColorOverride',
@@ -167,11 +217,72 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
       }
       case 'close':
         view.closed = true;
+        stopFrames(view);
         await page.close();
         return;
       default:
         throw new Error('unknown op ' + message.op);
     }
+  }
+
+  // The page's pictures for the DLL to show in the host's window: every
+  // change Chromium paints (its screencast), at most one frame on the wire at
+  // a time (the newest waits; older ones are dropped), each at the web view's
+  // device pixels. The screencast is not always at the device scale (a scaled
+  // web view often gets it at 100 %): then each change it reports is taken
+  // again as a screenshot at the full scale, one at a time.
+  async function startFrames(view) {
+    if (view.frames) return;
+    const frames = view.frames = {
+      inFlight: false, next: null, capturing: false, again: false, sent: 0, sentAt: 0, shownMs: [], stopped: false,
+    };
+    view.cdp.on('Page.screencastFrame', (frame) => {
+      view.cdp.send('Page.screencastFrameAck', { sessionId: frame.sessionId }).catch(() => {});
+      if (frames.stopped) return;
+      // A PNG's size is in its first chunk: bytes 16-23.
+      const head = Buffer.from(frame.data.slice(0, 32), 'base64');
+      if (head.readUInt32BE(16) === view.bounds?.width && head.readUInt32BE(20) === view.bounds?.height) {
+        offerFrame(view, frame.data);
+      } else {
+        captureFrame(view);
+      }
+    });
+    await view.cdp.send('Page.startScreencast', { format: 'png', everyNthFrame: 1 });
+  }
+
+  function captureFrame(view) {
+    const frames = view.frames;
+    if (frames.capturing) { frames.again = true; return; }
+    frames.capturing = true;
+    bounded(view.cdp.send('Page.captureScreenshot', { format: 'png' }), actionLimitMs, 'frame capture')
+      .then((shot) => { if (!frames.stopped) offerFrame(view, shot.data); })
+      .catch(() => {})
+      .finally(() => {
+        frames.capturing = false;
+        if (frames.again && !frames.stopped) { frames.again = false; captureFrame(view); }
+      });
+  }
+
+  function stopFrames(view) {
+    if (!view.frames) return;
+    view.frames.stopped = true;
+    view.frames.next = null;
+  }
+
+  function offerFrame(view, png) {
+    view.frames.next = png;
+    sendFrame(view);
+  }
+
+  function sendFrame(view) {
+    const frames = view.frames;
+    if (frames.inFlight || !frames.next || frames.stopped || view.env.closed || !view.bounds) return;
+    const png = frames.next;
+    frames.next = null;
+    frames.inFlight = true;
+    frames.sent += 1;
+    frames.sentAt = Date.now();
+    view.env.send({ op: 'frame', id: view.id, width: view.bounds.width, height: view.bounds.height, png });
   }
 
   async function hello(env, message) {
