@@ -40,17 +40,17 @@ std::string problem(std::string_view entry, const Slot& slot, std::vector<std::u
   const auto colon = entry.find(':');
   if (colon == std::string_view::npos) return "the " + role + " key is not name:base64";
   const auto name = entry.substr(0, colon);
-  if (name.size() != slot.nameLength || !std::all_of(name.begin(), name.end(), [](char c) {
-        return c >= 'a' && c <= 'z';
-      }))
-    return "the " + role + " key's name must be " + std::to_string(slot.nameLength) +
-           " lower-case letters, not '" + std::string(name) + "'";
+  if (name.size() != slot.nameLength ||
+      !std::all_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return "the " + role + " key's name must be " + std::to_string(slot.nameLength) + " lower-case letters, not '" +
+           std::string(name) + "'";
   const auto bytes = decodeBase64(entry.substr(colon + 1));
   if (!bytes || bytes->size() != 32) return "the " + role + " key is not 32 bytes in padded Base64";
   key = *bytes;
   const auto point = curve::decodePoint(std::span<const std::uint8_t, 32>(key.data(), 32));
   if (!point) return "the " + role + " key is not a point of the Ed25519 curve";
-  if (curve::hasSmallOrder(*point)) return "the " + role + " key is a point of small order, which verifies forged signatures";
+  if (curve::hasSmallOrder(*point))
+    return "the " + role + " key is a point of small order, which verifies forged signatures";
   return "";
 }
 

@@ -45,7 +45,8 @@ BENCHMARK(Ed25519VerifyOurs);
 void Ed25519VerifyLibsodium(benchmark::State& state) {
   const auto& s = sample();
   for (auto _ : state) {
-    const int r = crypto_sign_verify_detached(s.signature.data(), s.message.data(), s.message.size(), s.publicKey.data());
+    const int r =
+        crypto_sign_verify_detached(s.signature.data(), s.message.data(), s.message.size(), s.publicKey.data());
     if (r != 0) state.SkipWithError("libsodium refused a valid signature");
     benchmark::DoNotOptimize(r);
   }

@@ -48,8 +48,8 @@ class PatternBody final : public BodyStream {
   explicit PatternBody(std::uint64_t size) : left_(size) {}
   Result<std::size_t, BodyReadError> read(std::span<std::byte> buffer) override {
     const std::size_t offset = static_cast<std::size_t>(done_ % patternBytes);
-    const std::size_t n = static_cast<std::size_t>(
-        std::min<std::uint64_t>({buffer.size(), left_, patternBytes - offset}));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), left_, patternBytes - offset}));
     std::memcpy(buffer.data(), pattern().data() + offset, n);
     left_ -= n;
     done_ += n;
@@ -160,8 +160,9 @@ int main(int argc, char** argv) {
     PosixFiles files;
     std::atomic<bool> cancel{false};
     const auto start = std::chrono::steady_clock::now();
-    const auto result = downloadInstaller(client, files, installerTarget(release), dir.string(),
-                                          [&](std::uint64_t, std::uint64_t) { ++reports; }, cancel);
+    const auto result = downloadInstaller(
+        client, files, installerTarget(release), dir.string(), [&](std::uint64_t, std::uint64_t) { ++reports; },
+        cancel);
     ours = std::min(ours, seconds(std::chrono::steady_clock::now() - start));
     if (!result) {
       std::cerr << "download failed: " << text(result.error()) << "\n";

@@ -117,11 +117,11 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "transport-only transfer failed\n");
     return 1;
   }
-  const double transport =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - transportStart).count();
-  std::printf("seconds %.3f\nmibps %.1f\nidle_mib %.1f\nsampled_peak_mib %.1f\nprocess_peak_mib %.1f\n"
-              "above_idle_mib %.1f\nreports %llu\ntransport_seconds %.3f\n",
-              seconds, mib(release.size) / seconds, mib(idle), mib(sampled), mib(processPeak),
-              mib(std::max(sampled, processPeak) - idle), static_cast<unsigned long long>(reports), transport);
+  const double transport = std::chrono::duration<double>(std::chrono::steady_clock::now() - transportStart).count();
+  std::printf(
+      "seconds %.3f\nmibps %.1f\nidle_mib %.1f\nsampled_peak_mib %.1f\nprocess_peak_mib %.1f\n"
+      "above_idle_mib %.1f\nreports %llu\ntransport_seconds %.3f\n",
+      seconds, mib(release.size) / seconds, mib(idle), mib(sampled), mib(processPeak),
+      mib(std::max(sampled, processPeak) - idle), static_cast<unsigned long long>(reports), transport);
   return 0;
 }

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     SendMessageW(window.handle(), WM_TIMER, 1, 0);
     const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (i >= 10) ms.push_back(took);  // the first frames warm caches up
-    Sleep(2);  // let the elapsed time move so the animation changes between frames
+    Sleep(2);                         // let the elapsed time move so the animation changes between frames
   }
   // Where the time goes, tick by tick on a surface of its own: drawing,
   // handing the band to the overlay (what a tick does), and for comparison
@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  const auto msBetween = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
+  const auto msBetween = [](auto from, auto to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+  };
   std::vector<double> drawMs, overlayMs, changedMs, wholeMs, pixelMs;
   LayeredSurface own;
   PrereqState state;
@@ -110,18 +112,20 @@ int main(int argc, char** argv) {
       pixelMs.push_back(msBetween(whole, end));
     }
   }
-  std::printf("  of which drawing %.2f ms, handing the band (%d x %d) to the overlay %.2f ms; handing the whole "
-              "window instead the changed part %.2f ms, the whole surface %.2f ms, a single pixel %.2f ms "
-              "(medians)\n",
-              medianOf(drawMs), band.right - band.left, band.bottom - band.top, medianOf(overlayMs),
-              medianOf(changedMs), medianOf(wholeMs), medianOf(pixelMs));
+  std::printf(
+      "  of which drawing %.2f ms, handing the band (%d x %d) to the overlay %.2f ms; handing the whole "
+      "window instead the changed part %.2f ms, the whole surface %.2f ms, a single pixel %.2f ms "
+      "(medians)\n",
+      medianOf(drawMs), band.right - band.left, band.bottom - band.top, medianOf(overlayMs), medianOf(changedMs),
+      medianOf(wholeMs), medianOf(pixelMs));
 
   std::sort(ms.begin(), ms.end());
   const double median = ms[ms.size() / 2];
-  std::printf("InstallingScreen frame at 175 %% (1400 x 630)%s: median %.2f ms over %d frames "
-              "(p10 %.2f, p90 %.2f) = %.1f %% of the 33 ms timer period (goal <= 25 %%)\n",
-              noCache ? ", every layer redrawn" : "", median, frames, ms[ms.size() / 10],
-              ms[ms.size() * 9 / 10], median / 33.0 * 100.0);
+  std::printf(
+      "InstallingScreen frame at 175 %% (1400 x 630)%s: median %.2f ms over %d frames "
+      "(p10 %.2f, p90 %.2f) = %.1f %% of the 33 ms timer period (goal <= 25 %%)\n",
+      noCache ? ", every layer redrawn" : "", median, frames, ms[ms.size() / 10], ms[ms.size() * 9 / 10],
+      median / 33.0 * 100.0);
   window.destroyWindow();
   return 0;
 }

@@ -15,16 +15,16 @@
 #include <atomic>
 #include <utility>
 
-#define TESMARIND_COM_IID(I)                                                           \
-  extern "C++" {                                                                       \
-  template <>                                                                          \
-  inline const GUID& __mingw_uuidof<I>() {                                             \
-    return IID_##I;                                                                    \
-  }                                                                                    \
-  template <>                                                                          \
-  inline const GUID& __mingw_uuidof<I*>() {                                            \
-    return IID_##I;                                                                    \
-  }                                                                                    \
+#define TESMARIND_COM_IID(I)                \
+  extern "C++" {                            \
+  template <>                               \
+  inline const GUID& __mingw_uuidof<I>() {  \
+    return IID_##I;                         \
+  }                                         \
+  template <>                               \
+  inline const GUID& __mingw_uuidof<I*>() { \
+    return IID_##I;                         \
+  }                                         \
   }
 
 namespace tesmarind {

@@ -19,8 +19,7 @@ std::size_t rootLength(std::basic_string_view<Char> path) {
   std::size_t n = 0;
   if (path.size() >= 2 && isLetter(path[0]) && path[1] == Char(':')) {
     n = 2;
-  } else if (path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) &&
-             !isSeparator(path[2])) {
+  } else if (path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2])) {
     n = 2;
     while (n < path.size() && !isSeparator(path[n])) ++n;
   }

@@ -9,9 +9,9 @@ namespace tesmarind {
 std::string systemErrorText(std::uint32_t code) {
   UniqueLocal<wchar_t*> buffer;
   // Language 0: the user's display language, falling back as the system does.
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
   std::string message;
   if (n != 0 && buffer) message = fromWide({buffer.get(), n});
   return composeSystemErrorText(message, code);

@@ -9,13 +9,15 @@
 namespace tesmarind {
 namespace {
 
-Result<ReleaseInfo, FetchError> failed(FetchError e) { return Result<ReleaseInfo, FetchError>(std::unexpect, std::move(e)); }
+Result<ReleaseInfo, FetchError> failed(FetchError e) {
+  return Result<ReleaseInfo, FetchError>(std::unexpect, std::move(e));
+}
 
 }  // namespace
 
 Result<std::vector<std::uint8_t>, FetchError> fetchSmallFile(HttpAccess& client, std::string_view url,
-                                                              std::size_t limit, const FetchError& tooBig,
-                                                              std::chrono::seconds chunkWait) {
+                                                             std::size_t limit, const FetchError& tooBig,
+                                                             std::chrono::seconds chunkWait) {
   using Bytes = Result<std::vector<std::uint8_t>, FetchError>;
   auto response = getChecked(client, url);
   if (!response) return Bytes(std::unexpect, std::move(response.error()));
@@ -49,8 +51,8 @@ Result<ReleaseInfo, FetchError> fetchRelease(HttpAccess& client, std::span<const
 
   // The signature comes from the path of the version the feed named, even when
   // the feed itself came through the "latest" redirect.
-  const auto sig = fetchSmallFile(client, signatureUrl(info->version), maxSignatureBytes,
-                                  fetch::Signature{SignatureMalformed{}});
+  const auto sig =
+      fetchSmallFile(client, signatureUrl(info->version), maxSignatureBytes, fetch::Signature{SignatureMalformed{}});
   if (!sig) {
     if (sig.error() == FetchError{fetch::Http{404}}) return failed(fetch::Signature{SignatureMissing{}});
     return failed(sig.error());

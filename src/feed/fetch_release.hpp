@@ -30,7 +30,7 @@ Result<ReleaseInfo, FetchError> fetchRelease(HttpAccess& client, std::span<const
 // by Content-Length (then nothing is read) or received, gives `tooBig`; a
 // chunk that takes longer than `chunkWait` gives Network("no data for N s").
 Result<std::vector<std::uint8_t>, FetchError> fetchSmallFile(HttpAccess& client, std::string_view url,
-                                                              std::size_t limit, const FetchError& tooBig,
-                                                              std::chrono::seconds chunkWait = smallFileChunkWait);
+                                                             std::size_t limit, const FetchError& tooBig,
+                                                             std::chrono::seconds chunkWait = smallFileChunkWait);
 
 }  // namespace tesmarind

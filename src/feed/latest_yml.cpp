@@ -54,7 +54,9 @@ std::optional<KeyValue> splitKeyValue(std::string_view text) {
 FeedError malformed(std::string_view what) { return FeedMalformed{std::string(what)}; }
 
 // Built in place: GCC 12 misreads a moved variant inside std::unexpected as uninitialised.
-Result<ReleaseInfo, FeedError> refused(FeedError e) { return Result<ReleaseInfo, FeedError>(std::unexpect, std::move(e)); }
+Result<ReleaseInfo, FeedError> refused(FeedError e) {
+  return Result<ReleaseInfo, FeedError>(std::unexpect, std::move(e));
+}
 
 std::optional<FeedError> readIndented(std::string_view line, ReaderState& state) {
   if (!state.inFilesList) return std::nullopt;
@@ -140,12 +142,10 @@ Result<ReleaseInfo, FeedError> readLatestYml(std::span<const std::uint8_t> bytes
 }
 
 bool isAcceptableFileName(std::string_view name, std::string_view version) {
-  const auto allowed = [](char c) {
-    return isAsciiAlpha(c) || isAsciiDigit(c) || c == '.' || c == '-' || c == '_';
-  };
-  return name.size() <= 128 && endsWithIgnoringAsciiCase(name, ".exe") && name.find(version) != std::string_view::npos &&
-         name.find("..") == std::string_view::npos && !name.starts_with('.') &&
-         std::all_of(name.begin(), name.end(), allowed);
+  const auto allowed = [](char c) { return isAsciiAlpha(c) || isAsciiDigit(c) || c == '.' || c == '-' || c == '_'; };
+  return name.size() <= 128 && endsWithIgnoringAsciiCase(name, ".exe") &&
+         name.find(version) != std::string_view::npos && name.find("..") == std::string_view::npos &&
+         !name.starts_with('.') && std::all_of(name.begin(), name.end(), allowed);
 }
 
 }  // namespace tesmarind

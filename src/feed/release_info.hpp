@@ -8,10 +8,10 @@
 namespace tesmarind {
 
 struct ReleaseInfo {
-  std::string version;                // a valid version text
-  std::string fileName;               // the installer's file name (file-name rule)
+  std::string version;                    // a valid version text
+  std::string fileName;                   // the installer's file name (file-name rule)
   std::array<std::uint8_t, 64> sha512{};  // the installer's expected digest
-  std::uint64_t size = 0;             // the installer's size in bytes, 1 to 300 MiB
+  std::uint64_t size = 0;                 // the installer's size in bytes, 1 to 300 MiB
   bool operator==(const ReleaseInfo&) const = default;
 };
 

@@ -20,9 +20,7 @@ std::string feedUrl() { return std::string(settings::releaseBaseUrl) + "/latest/
 
 std::string signatureUrl(std::string_view version) { return releaseFile(version, "latest.yml.sig"); }
 
-std::string installerUrl(std::string_view version, std::string_view fileName) {
-  return releaseFile(version, fileName);
-}
+std::string installerUrl(std::string_view version, std::string_view fileName) { return releaseFile(version, fileName); }
 
 DownloadTarget installerTarget(const ReleaseInfo& release) {
   return {installerUrl(release.version, release.fileName), release.fileName, release.size, release.sha512};

@@ -59,15 +59,15 @@ bool Engine::startJob(InstallTarget target) const {
   InstallTarget kept = target;
   // The guard keeps the shared parts alive through its own copy of them.
   auto guard = std::make_shared<RunningJobGuard>(shared_->runningJobs);
-  const bool started = core_->jobs->spawn([engine = *this, target = std::move(target), runId = runId, flag = flag,
-                                           guard = std::move(guard)]() mutable {
-    runInstallJob(engine, std::move(target), runId, flag);
-    // Releases what the job held before the count drops, so that a window
-    // close that waited for it finds the download's handle closed.
-    target = InstallTarget{};
-    flag.reset();
-    guard.reset();
-  });
+  const bool started = core_->jobs->spawn(
+      [engine = *this, target = std::move(target), runId = runId, flag = flag, guard = std::move(guard)]() mutable {
+        runInstallJob(engine, std::move(target), runId, flag);
+        // Releases what the job held before the count drops, so that a window
+        // close that waited for it finds the download's handle closed.
+        target = InstallTarget{};
+        flag.reset();
+        guard.reset();
+      });
   if (started) return true;
   // The refused job (and its guard) is gone already. The run ends before it
   // began, and its target waits for the user to try again.

@@ -25,17 +25,16 @@ struct SizeMailbox {
 std::optional<std::uint64_t> feedSizeWithin(const EngineCore& core) {
   auto mailbox = std::make_shared<SizeMailbox>();
   const auto deadline = std::chrono::steady_clock::now() + core.sizeWait;
-  const bool started = startDetached(
-      core.threads, [mailbox, agentFactory = core.newHttpAgent, keys = core.feedKeys] {
-        std::optional<std::uint64_t> bytes;
-        if (auto agent = agentFactory ? agentFactory() : nullptr) {
-          if (auto release = fetchRelease(*agent, keys)) bytes = release->size;
-        }
-        std::lock_guard lock(mailbox->mutex);
-        mailbox->bytes = bytes;
-        mailbox->done = true;
-        mailbox->arrived.notify_all();
-      });
+  const bool started = startDetached(core.threads, [mailbox, agentFactory = core.newHttpAgent, keys = core.feedKeys] {
+    std::optional<std::uint64_t> bytes;
+    if (auto agent = agentFactory ? agentFactory() : nullptr) {
+      if (auto release = fetchRelease(*agent, keys)) bytes = release->size;
+    }
+    std::lock_guard lock(mailbox->mutex);
+    mailbox->bytes = bytes;
+    mailbox->done = true;
+    mailbox->arrived.notify_all();
+  });
   if (!started) return std::nullopt;  // no thread for the query: the page goes without a size
   std::unique_lock lock(mailbox->mutex);
   if (!mailbox->arrived.wait_until(lock, deadline, [&] { return mailbox->done; })) return std::nullopt;
@@ -74,8 +73,7 @@ nlohmann::json chooseFolder(const Engine& engine, FolderPicker& picker) {
   // An unusable pick leaves the page's folder as it was; it says nothing.
   const auto folder = installFolderFor(*picked);
   if (!folder) return nullptr;
-  return {{"folder", *folder},
-          {"protected", isProtectedFolder(*folder, core.elevated, core.userProfile, *core.files)}};
+  return {{"folder", *folder}, {"protected", isProtectedFolder(*folder, core.elevated, core.userProfile, *core.files)}};
 }
 
 }  // namespace tesmarind

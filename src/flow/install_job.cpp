@@ -30,8 +30,7 @@ class InstallJob {
     if (!installer || !stillCurrent() || !processesClear() || otherInstallerOpen()) return;
     auto options = installerOptions(allUsers);
     if (!options || !startInstaller()) return;
-    const auto outcome =
-        core_.runner->runAndWait(installer->path(), buildInstallerArguments(*options), allUsers);
+    const auto outcome = core_.runner->runAndWait(installer->path(), buildInstallerArguments(*options), allUsers);
     engine_.withState([](EngineState& s) { s.installerRunning = false; });
     // The kept download is deleted on success, which needs this run's handle closed.
     installer.reset();
@@ -134,8 +133,8 @@ class InstallJob {
   bool processesClear() {
     const auto processes = core_.processes->listProcesses();
     const char* event = isMinecraftRunning(processes, core_.roamingAppData) ? "minecraft-open"
-                        : isLauncherRunning(processes)                     ? "launcher-open"
-                                                                           : nullptr;
+                        : isLauncherRunning(processes)                      ? "launcher-open"
+                                                                            : nullptr;
     if (!event) return true;
     if (engine_.emitForRun(runId_, event, nullptr))
       engine_.withState([&](EngineState& s) { s.parkedTarget = target_; });

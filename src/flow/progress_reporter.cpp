@@ -12,8 +12,7 @@ constexpr auto pacing = 100ms;
 
 }  // namespace
 
-ProgressReporter::ProgressReporter(Engine engine, std::uint64_t runId)
-    : engine_(std::move(engine)), runId_(runId) {}
+ProgressReporter::ProgressReporter(Engine engine, std::uint64_t runId) : engine_(std::move(engine)), runId_(runId) {}
 
 void ProgressReporter::report(std::uint64_t transferred, std::uint64_t total) {
   const auto now = engine_.core().clock->now();
@@ -28,15 +27,13 @@ void ProgressReporter::report(std::uint64_t transferred, std::uint64_t total) {
   lastSent_ = now;
   const auto& [oldestAt, oldestBytes] = samples_.front();
   const double seconds = std::chrono::duration<double>(now - oldestAt).count();
-  const double rate =
-      seconds > 0 ? static_cast<double>(transferred - oldestBytes) / seconds : 0.0;
+  const double rate = seconds > 0 ? static_cast<double>(transferred - oldestBytes) / seconds : 0.0;
   engine_.emitForRun(runId_, "progress", progressData(transferred, total, rate));
 }
 
 nlohmann::json progressData(std::uint64_t transferred, std::uint64_t total, double bytesPerSecond) {
   const double percent =
-      total == 0 ? 0.0
-                 : std::floor(static_cast<double>(transferred) / static_cast<double>(total) * 100.0);
+      total == 0 ? 0.0 : std::floor(static_cast<double>(transferred) / static_cast<double>(total) * 100.0);
   return {{"percent", percent},
           {"transferred", transferred},
           {"total", total},

@@ -11,15 +11,23 @@ using nlohmann::json;
 // What a value is, in the words of a decoder's "invalid type" message.
 std::string unexpected(const json& v) {
   switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case json::value_t::string: return "string " + v.dump();
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
+    case json::value_t::number_unsigned:
+      return "integer `" + v.dump() + "`";
+    case json::value_t::number_float:
+      return "floating point `" + v.dump() + "`";
+    case json::value_t::string:
+      return "string " + v.dump();
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -56,8 +64,7 @@ Result<InstallOpts, std::string> decodeOpts(const json& opts) {
     if (opts.empty())
       return std::unexpected(std::string("invalid length 0, expected struct InstallOpts with 2 elements"));
     if (opts.size() > 2)
-      return std::unexpected("invalid length " + std::to_string(opts.size()) +
-                             ", expected fewer elements in array");
+      return std::unexpected("invalid length " + std::to_string(opts.size()) + ", expected fewer elements in array");
     auto f = folderFrom(opts[0]);
     if (!f) return std::unexpected(f.error());
     out.folder = std::move(*f);
@@ -80,7 +87,9 @@ Result<nlohmann::json, std::string> parseCommandArgs(std::string_view text) {
   std::string duplicate;
   const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& value) {
     switch (event) {
-      case json::parse_event_t::object_start: open.emplace_back(); break;
+      case json::parse_event_t::object_start:
+        open.emplace_back();
+        break;
       case json::parse_event_t::object_end:
         if (!open.empty()) open.pop_back();
         break;
@@ -88,7 +97,8 @@ Result<nlohmann::json, std::string> parseCommandArgs(std::string_view text) {
         if (!open.empty() && !open.back().insert(value.get<std::string>()).second && duplicate.empty())
           duplicate = value.get<std::string>();
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   };

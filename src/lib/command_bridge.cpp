@@ -30,9 +30,7 @@ CommandBridge::CommandBridge(Engine engine, std::shared_ptr<BlockingPool> pool)
     : engine_(std::move(engine)), pool_(std::move(pool)) {}
 
 void CommandBridge::runBlocking(std::function<CommandAnswer(const Engine&)> body, CommandReply reply) {
-  auto task = [engine = engine_, body = std::move(body), reply] {
-    reply(guarded([&] { return body(engine); }));
-  };
+  auto task = [engine = engine_, body = std::move(body), reply] { reply(guarded([&] { return body(engine); })); };
   try {
     pool_->post(std::move(task));
   } catch (const std::exception& e) {
@@ -56,10 +54,11 @@ void CommandBridge::invoke(std::string name, nlohmann::json args, CommandReply r
     return runBlocking([picker](const Engine& e) { return chooseFolder(e, *picker); }, std::move(reply));
   }
   if (name == "retry") return reply(success);
-  if (name == "cancel") return reply(guarded([&] {
-    engine_.cancelRun();
-    return success;
-  }));
+  if (name == "cancel")
+    return reply(guarded([&] {
+      engine_.cancelRun();
+      return success;
+    }));
   if (name == "open_license")
     return reply(guarded([&] { return nlohmann::json{{"success", engine_.core().shell->showLicence()}}; }));
   if (name == "open_launcher") return reply(guarded([&] { return openLauncherCommand(engine_); }));

@@ -29,12 +29,8 @@ HRESULT EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) { retu
 HRESULT EnvironmentOptions::put_AdditionalBrowserArguments(LPCWSTR value) { return copyIn(value, arguments_); }
 HRESULT EnvironmentOptions::get_Language(LPWSTR* value) { return copyOut(language_, value); }
 HRESULT EnvironmentOptions::put_Language(LPCWSTR value) { return copyIn(value, language_); }
-HRESULT EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR* value) {
-  return copyOut(targetVersion_, value);
-}
-HRESULT EnvironmentOptions::put_TargetCompatibleBrowserVersion(LPCWSTR value) {
-  return copyIn(value, targetVersion_);
-}
+HRESULT EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR* value) { return copyOut(targetVersion_, value); }
+HRESULT EnvironmentOptions::put_TargetCompatibleBrowserVersion(LPCWSTR value) { return copyIn(value, targetVersion_); }
 HRESULT EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) {
   if (allow == nullptr) return E_POINTER;
   *allow = singleSignOn_;

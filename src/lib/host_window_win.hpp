@@ -22,9 +22,9 @@ namespace tesmarind {
 class HostWindow {
  public:
   struct Events {
-    std::function<void()> closeRequested;                 // WM_CLOSE: the close rules decide
+    std::function<void()> closeRequested;                    // WM_CLOSE: the close rules decide
     std::function<void(RECT client, double scale)> resized;  // a new size or scale
-    std::function<void(bool visible)> visibility;          // minimised or restored
+    std::function<void(bool visible)> visibility;            // minimised or restored
     std::function<void()> moved;
     std::function<void()> focused;
     std::function<void(UINT message, WPARAM, LPARAM)> posted;  // messages from post()

@@ -59,7 +59,9 @@ void PageBridge::receive(std::string_view source, std::string_view text) {
               window_.startDragging();
               reply(call.id, json(nullptr));
               break;
-            case WindowAction::Close: startClose(call.id); break;
+            case WindowAction::Close:
+              startClose(call.id);
+              break;
           }
         }
       },

@@ -8,9 +8,15 @@
 namespace tesmarind {
 
 inline constexpr std::array<std::string_view, 9> pageFiles = {
-    "/index.html",      "/api.js",           "/installer.js",
-    "/update.css",      "/installer.css",    "/locales/en.json",
-    "/locales/es.json", "/images/splash.png", "/fonts/Poppins-Medium.ttf",
+    "/index.html",
+    "/api.js",
+    "/installer.js",
+    "/update.css",
+    "/installer.css",
+    "/locales/en.json",
+    "/locales/es.json",
+    "/images/splash.png",
+    "/fonts/Poppins-Medium.ttf",
 };
 
 // The document a new window loads.

@@ -1,6 +1,5 @@
 #include "lib/shell_application.hpp"
 
-
 namespace tesmarind {
 
 Result<std::unique_ptr<ShellApplication>, std::string> ShellApplication::build(Description description) {

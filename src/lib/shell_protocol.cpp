@@ -8,9 +8,7 @@ namespace {
 using nlohmann::json;
 
 // Invalid UTF-8 from a system text must not stop a reply: it is replaced.
-std::string dumpText(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string dumpText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 const json* member(const json& object, const char* key) {
   auto it = object.find(key);

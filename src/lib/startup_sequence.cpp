@@ -16,8 +16,7 @@ int runStartupSequence(StartupSystem& system, StartFailure& failure) {
       system.runPrerequisiteFlow(status) == PrerequisiteResult::GaveUp)
     return 0;
 
-  if (auto probe = system.probeLoader(); !probe)
-    return system.reportStartFailure("WebView2: " + probe.error());
+  if (auto probe = system.probeLoader(); !probe) return system.reportStartFailure("WebView2: " + probe.error());
 
   const auto context = system.buildContextOnLargeStack();
   if (!context) {

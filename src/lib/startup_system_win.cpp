@@ -51,7 +51,8 @@ void WinStartupSystem::readWorkFolderBase() { workBase_ = userTempFolder(); }
 WebView2Status WinStartupSystem::detectRuntime() { return detectWebView2(WinRegistryAccess()); }
 
 PrerequisiteResult WinStartupSystem::runPrerequisiteFlow(const WebView2Status& status) {
-  return prerequisiteFlow(status, language_, workBase_, drawingFiles(), carriedBootstrapper()) == PrerequisiteOutcome::Usable
+  return prerequisiteFlow(status, language_, workBase_, drawingFiles(), carriedBootstrapper()) ==
+                 PrerequisiteOutcome::Usable
              ? PrerequisiteResult::Usable
              : PrerequisiteResult::GaveUp;
 }

@@ -185,61 +185,59 @@ HRESULT WebViewHost::addHandlers() {
   EventRegistrationToken token{};
   auto alive = alive_;
   HRESULT hr = webView_->add_WebResourceRequested(
-      comCallback<ICoreWebView2WebResourceRequestedEventHandler>(
-          [this, alive](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            if (*alive) answerRequest(args);
-            return S_OK;
-          })
-          .Get(),
+      comCallback<ICoreWebView2WebResourceRequestedEventHandler>([this, alive](
+                                                                     ICoreWebView2*,
+                                                                     ICoreWebView2WebResourceRequestedEventArgs* args) {
+        if (*alive) answerRequest(args);
+        return S_OK;
+      }).Get(),
       &token);
   if (SUCCEEDED(hr))
-    hr = webView_->add_WebMessageReceived(comCallback<ICoreWebView2WebMessageReceivedEventHandler>(
-                                              [this, alive](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                                                if (*alive) receiveMessage(args);
-                                                return S_OK;
-                                              })
-                                              .Get(),
-                                          &token);
-  if (SUCCEEDED(hr))
-    hr = webView_->add_NavigationStarting(
-        comCallback<ICoreWebView2NavigationStartingEventHandler>(
-            [this, alive](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-              if (!*alive) return S_OK;
-              TaskText uri;
-              // Only the page's own documents are shown; anything else is refused.
-              if (FAILED(args->get_Uri(uri.put())) || !isOnOrigin(utf8(uri), pageOrigin))
-                return args->put_Cancel(TRUE);
-              bridge_->documentReset();
-              return S_OK;
-            })
-            .Get(),
+    hr = webView_->add_WebMessageReceived(
+        comCallback<ICoreWebView2WebMessageReceivedEventHandler>([this, alive](
+                                                                     ICoreWebView2*,
+                                                                     ICoreWebView2WebMessageReceivedEventArgs* args) {
+          if (*alive) receiveMessage(args);
+          return S_OK;
+        }).Get(),
         &token);
   if (SUCCEEDED(hr))
-    hr = webView_->add_NewWindowRequested(comCallback<ICoreWebView2NewWindowRequestedEventHandler>(
-                                              [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                                                // Handled without a new window: window.open gives null.
-                                                return args->put_Handled(TRUE);
-                                              })
-                                              .Get(),
-                                          &token);
+    hr = webView_->add_NavigationStarting(
+        comCallback<ICoreWebView2NavigationStartingEventHandler>([this, alive](
+                                                                     ICoreWebView2*,
+                                                                     ICoreWebView2NavigationStartingEventArgs* args) {
+          if (!*alive) return S_OK;
+          TaskText uri;
+          // Only the page's own documents are shown; anything else is refused.
+          if (FAILED(args->get_Uri(uri.put())) || !isOnOrigin(utf8(uri), pageOrigin)) return args->put_Cancel(TRUE);
+          bridge_->documentReset();
+          return S_OK;
+        }).Get(),
+        &token);
   if (SUCCEEDED(hr))
-    hr = webView_->add_WindowCloseRequested(comCallback<ICoreWebView2WindowCloseRequestedEventHandler>(
-                                                [this, alive](ICoreWebView2*, IUnknown*) {
-                                                  if (*alive) bridge_->requestClose();
-                                                  return S_OK;
-                                                })
-                                                .Get(),
-                                            &token);
+    hr = webView_->add_NewWindowRequested(
+        comCallback<ICoreWebView2NewWindowRequestedEventHandler>([](ICoreWebView2*,
+                                                                    ICoreWebView2NewWindowRequestedEventArgs* args) {
+          // Handled without a new window: window.open gives null.
+          return args->put_Handled(TRUE);
+        }).Get(),
+        &token);
   if (SUCCEEDED(hr))
-    hr = webView_->add_ProcessFailed(comCallback<ICoreWebView2ProcessFailedEventHandler>(
-                                         [this, alive](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-                                           COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                                           if (*alive && SUCCEEDED(args->get_ProcessFailedKind(&kind)))
-                                             browserFailed(kind);
-                                           return S_OK;
-                                         })
-                                         .Get(),
-                                     &token);
+    hr = webView_->add_WindowCloseRequested(
+        comCallback<ICoreWebView2WindowCloseRequestedEventHandler>([this, alive](ICoreWebView2*, IUnknown*) {
+          if (*alive) bridge_->requestClose();
+          return S_OK;
+        }).Get(),
+        &token);
+  if (SUCCEEDED(hr))
+    hr = webView_->add_ProcessFailed(
+        comCallback<ICoreWebView2ProcessFailedEventHandler>([this, alive](ICoreWebView2*,
+                                                                          ICoreWebView2ProcessFailedEventArgs* args) {
+          COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+          if (*alive && SUCCEEDED(args->get_ProcessFailedKind(&kind))) browserFailed(kind);
+          return S_OK;
+        }).Get(),
+        &token);
   return hr;
 }
 
@@ -252,8 +250,8 @@ void WebViewHost::answerRequest(ICoreWebView2WebResourceRequestedEventArgs* args
     return;
   const PageAnswer answer = answerPageRequest(assets_, utf8(method), utf8(uri));
   ComPtr<IStream> body;
-  body.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
-                                static_cast<UINT>(answer.body.size())));
+  body.Attach(
+      SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()), static_cast<UINT>(answer.body.size())));
   ComPtr<ICoreWebView2WebResourceResponse> response;
   if (SUCCEEDED(environment_->CreateWebResourceResponse(body.Get(), answer.status, toWide(answer.reason).c_str(),
                                                         toWide(headerLines(answer)).c_str(), &response)))
@@ -302,18 +300,27 @@ void WebViewHost::deliverMessages() {
 
 void WebViewHost::onPosted(UINT message) {
   switch (message) {
-    case deliverMessage: deliverMessages(); break;
-    case minimizeMessage: window_->minimize(); break;
-    case dragMessage: window_->startDragging(); break;
+    case deliverMessage:
+      deliverMessages();
+      break;
+    case minimizeMessage:
+      window_->minimize();
+      break;
+    case dragMessage:
+      window_->startDragging();
+      break;
     case closeMessage:
-    case exitMessage: window_->destroy(); break;
+    case exitMessage:
+      window_->destroy();
+      break;
     case browserFailedMessage:
       if (++browserFailures_ > 1) return fail("WebView2: the web view's browser process failed again");
       dropWebView();
       bridge_->documentReset();
       startWebView();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

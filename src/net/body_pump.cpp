@@ -41,8 +41,7 @@ void run(std::unique_ptr<BodyStream> body, const std::shared_ptr<Channel>& chann
     }
     if (*n == 0) break;
     const auto begin = buffer.begin();
-    if (!send(*channel, PumpChunk{std::vector<std::byte>(begin, begin + static_cast<std::ptrdiff_t>(*n))}))
-      break;
+    if (!send(*channel, PumpChunk{std::vector<std::byte>(begin, begin + static_cast<std::ptrdiff_t>(*n))})) break;
   }
   body.reset();  // closes the connection before the receiver hears the end
   std::lock_guard lock(channel->mutex);
@@ -86,8 +85,8 @@ PumpMessage ChunkReceiver::receive(std::chrono::milliseconds limit) {
 
 ChunkReceiver pumpBody(std::unique_ptr<BodyStream> body, const ThreadStarter& threads) {
   auto channel = std::make_shared<Channel>();
-  const bool started = startDetached(
-      threads, [body = std::move(body), channel]() mutable { run(std::move(body), channel); });
+  const bool started =
+      startDetached(threads, [body = std::move(body), channel]() mutable { run(std::move(body), channel); });
   if (!started) {
     // No thread, no pump: the receiver hears it as a read error (the body,
     // dropped with the work, has closed its connection).

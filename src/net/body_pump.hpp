@@ -54,7 +54,6 @@ inline constexpr std::size_t kPumpCapacity = 4;
 
 // Starts the pump on a thread from `threads`; when none can be started the
 // receiver's first message is a read error ("cannot start the body pump").
-ChunkReceiver pumpBody(std::unique_ptr<BodyStream> body,
-                       const ThreadStarter& threads = startThread);
+ChunkReceiver pumpBody(std::unique_ptr<BodyStream> body, const ThreadStarter& threads = startThread);
 
 }  // namespace tesmarind

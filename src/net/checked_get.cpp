@@ -16,15 +16,14 @@ bool isRedirect(std::uint16_t status) {
 bool allowedHost(std::string_view host) {
   if (host == settings::releaseHost) return true;
   const std::string_view domain = settings::downloadDomain;
-  return host.size() > domain.size() && host.ends_with(domain) &&
-         host[host.size() - domain.size() - 1] == '.';
+  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
 }  // namespace
 
 std::optional<FetchError> refusalOf(const Url& url) {
-  if (url.host.empty() || !url.username.empty() || !url.password.empty() || url.scheme != "https" ||
-      url.port || !allowedHost(url.host))
+  if (url.host.empty() || !url.username.empty() || !url.password.empty() || url.scheme != "https" || url.port ||
+      !allowedHost(url.host))
     return fetch::Blocked{url.host};
   return std::nullopt;
 }
@@ -47,8 +46,7 @@ Result<HttpResponse, FetchError> getChecked(HttpAccess& client, std::string_view
     // refused here, named by its host as written.
     auto next = parseSpecialUrl(*response->location, &current);
     if (!next) {
-      const auto host =
-          next.error() == UrlFailure::Invalid ? std::nullopt : refusedHost(*response->location);
+      const auto host = next.error() == UrlFailure::Invalid ? std::nullopt : refusedHost(*response->location);
       return std::unexpected(fetch::Blocked{host ? *host : "location"});
     }
     response->body.reset();  // a redirect's body is never read

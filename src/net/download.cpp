@@ -23,8 +23,7 @@ std::string shortText(std::uint64_t transferred, std::uint64_t size) {
 // pump's receiver first (the pump stops at its next chunk and closes the
 // connection); the caller's file handle is closed after that.
 Result<void, FetchError> receiveBody(ChunkReceiver receiver, TargetFile& file, const DownloadTarget& target,
-                                     const ProgressReport& report, const std::atomic<bool>& cancelFlag,
-                                     Clock& clock) {
+                                     const ProgressReport& report, const std::atomic<bool>& cancelFlag, Clock& clock) {
   Sha512 digest;
   std::uint64_t transferred = 0;
   auto lastChunk = clock.now();
@@ -61,8 +60,8 @@ Result<void, FetchError> receiveBody(ChunkReceiver receiver, TargetFile& file, c
 
 Result<std::string, FetchError> downloadInstaller(HttpAccess& client, WorkFileAccess& files,
                                                   const DownloadTarget& target, const WorkFolder& workFolder,
-                                                  const ProgressReport& report,
-                                                  const std::atomic<bool>& cancelFlag, Clock& clock) {
+                                                  const ProgressReport& report, const std::atomic<bool>& cancelFlag,
+                                                  Clock& clock) {
   const std::string path = joinPath(workFolder, target.fileName);
   auto file = files.createNewFile(path);
   if (!file) return std::unexpected(fetch::Disk{std::move(file.error())});

@@ -10,8 +10,7 @@ std::string text(const FetchError& e) {
     std::string operator()(const fetch::Feed& f) const { return "latest.yml: " + debugForm(f.error); }
     std::string operator()(const fetch::Signature& s) const { return text(s.error); }
     std::string operator()(const fetch::SizeMismatch& s) const {
-      return "size mismatch: expected " + std::to_string(s.expected) + " bytes, got " +
-             std::to_string(s.got);
+      return "size mismatch: expected " + std::to_string(s.expected) + " bytes, got " + std::to_string(s.got);
     }
     std::string operator()(const fetch::ChecksumMismatch&) const { return "sha512 checksum mismatch"; }
     std::string operator()(const fetch::Cancelled&) const { return "cancelled"; }

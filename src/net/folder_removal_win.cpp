@@ -15,8 +15,8 @@ constexpr int maxDepth = 32;
 
 // What removal needs of an entry's handle: listing (folders), reading the
 // attributes and the owner, clearing read-only, and deleting.
-constexpr DWORD entryAccess = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES |
-                              FILE_WRITE_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+constexpr DWORD entryAccess =
+    DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // FileDispositionInfoEx (Windows 10 1709 and later), which the headers name
@@ -42,8 +42,8 @@ std::wstring finalPathOf(HANDLE h) {
 }
 
 bool samePath(std::wstring_view a, std::wstring_view b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 // What one handle shows of its object.
@@ -93,8 +93,8 @@ OpenFolder asFolder(UniqueHandle handle, const HandleFacts& facts) {
   return OpenFolder{std::move(handle), facts.finalPath, facts.volume};
 }
 
-void removeEntryAt(const OpenFolder& parent, const ListedEntry& entry, const RemovalChecks& checks,
-                   int depth, bool listed);
+void removeEntryAt(const OpenFolder& parent, const ListedEntry& entry, const RemovalChecks& checks, int depth,
+                   bool listed);
 
 void removeContents(const OpenFolder& folder, const RemovalChecks& checks, int depth) {
   const std::vector<ListedEntry> entries = listFolder(folder.handle.get());
@@ -102,13 +102,12 @@ void removeContents(const OpenFolder& folder, const RemovalChecks& checks, int d
   for (const ListedEntry& entry : entries) removeEntryAt(folder, entry, checks, depth, true);
 }
 
-void removeEntryAt(const OpenFolder& parent, const ListedEntry& entry, const RemovalChecks& checks,
-                   int depth, bool listed) {
+void removeEntryAt(const OpenFolder& parent, const ListedEntry& entry, const RemovalChecks& checks, int depth,
+                   bool listed) {
   if (depth > maxDepth) return;
   const std::wstring expectedPath = parent.finalPath + L"\\" + entry.name;
-  UniqueHandle handle = UniqueHandle(
-      CreateFileW(expectedPath.c_str(), entryAccess, shareAll, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  UniqueHandle handle = UniqueHandle(CreateFileW(expectedPath.c_str(), entryAccess, shareAll, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return;
   const auto facts = factsOf(handle.get());
   if (!facts) return;
@@ -143,9 +142,9 @@ std::optional<std::pair<std::string, std::string>> splitLast(std::string_view pa
 }  // namespace
 
 OpenFolder openFolderForListing(std::string_view path) {
-  UniqueHandle handle = UniqueHandle(
-      CreateFileW(toWide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                  shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  UniqueHandle handle =
+      UniqueHandle(CreateFileW(toWide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return {};
   const auto facts = factsOf(handle.get());
   if (!facts || !(facts->attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
@@ -157,10 +156,8 @@ OpenFolder openFolderForListing(std::string_view path) {
 std::vector<ListedEntry> listFolder(HANDLE folder) {
   std::vector<ListedEntry> entries;
   alignas(LARGE_INTEGER) std::array<std::byte, 64 * 1024> buffer;
-  for (FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;;
-       request = FileIdBothDirectoryInfo) {
-    if (!GetFileInformationByHandleEx(folder, request, buffer.data(),
-                                      static_cast<DWORD>(buffer.size())))
+  for (FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;; request = FileIdBothDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(folder, request, buffer.data(), static_cast<DWORD>(buffer.size())))
       return entries;  // ERROR_NO_MORE_FILES at the end, or a failure: stop either way
     std::size_t offset = 0;
     for (;;) {
@@ -182,8 +179,7 @@ std::vector<ListedEntry> listFolder(HANDLE folder) {
   }
 }
 
-void removeListedEntry(const OpenFolder& parent, const ListedEntry& entry,
-                       const RemovalChecks& checks) {
+void removeListedEntry(const OpenFolder& parent, const ListedEntry& entry, const RemovalChecks& checks) {
   removeEntryAt(parent, entry, checks, 0, true);
 }
 

@@ -60,8 +60,7 @@ struct RemovalChecks {
 };
 
 // Removes the listed entry of `parent` and, for a folder, everything in it.
-void removeListedEntry(const OpenFolder& parent, const ListedEntry& entry,
-                       const RemovalChecks& checks = {});
+void removeListedEntry(const OpenFolder& parent, const ListedEntry& entry, const RemovalChecks& checks = {});
 
 // Removes the folder at `path` with everything in it; its parent is opened by
 // path, the folder itself as an entry of the parent. A relative path, or one

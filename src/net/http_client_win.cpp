@@ -24,11 +24,16 @@ constexpr DWORD kConnectionsPerHost = 3;
 // WinHTTP's own codes have no system message everywhere; these are ours.
 std::string describe(DWORD code) {
   switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return "timed out";
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "host name not resolved";
-    case ERROR_WINHTTP_CANNOT_CONNECT: return "cannot connect";
-    case ERROR_WINHTTP_CONNECTION_ERROR: return "connection reset";
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "invalid server response";
+    case ERROR_WINHTTP_TIMEOUT:
+      return "timed out";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "host name not resolved";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "cannot connect";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "connection reset";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return "invalid server response";
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
@@ -37,7 +42,8 @@ std::string describe(DWORD code) {
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
       return "TLS failure: the server's certificate or TLS handshake was refused";
-    case ERROR_WINHTTP_OPERATION_CANCELLED: return "cancelled";
+    case ERROR_WINHTTP_OPERATION_CANCELLED:
+      return "cancelled";
     default: {
       const std::string text = systemErrorText(code);
       // systemErrorText already ends in " (os error N)"; keep only its message.
@@ -81,8 +87,7 @@ std::optional<std::wstring> queryString(HINTERNET request, DWORD query) {
                       WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
   std::wstring value(size / sizeof(wchar_t), L'\0');
-  if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
-                           WINHTTP_NO_HEADER_INDEX))
+  if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size, WINHTTP_NO_HEADER_INDEX))
     return std::nullopt;
   value.resize(size / sizeof(wchar_t));
   return value;
@@ -148,7 +153,7 @@ class WinHttpClient final : public HttpAccess {
     const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
                         (url.scheme == "https" ? WINHTTP_FLAG_SECURE : 0);
     UniqueInternet request(WinHttpOpenRequest(connect.get(), L"GET", toWide(url.pathAndQuery()).c_str(), nullptr,
-                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     if (!request.get()) return network("requesting " + url.host);
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
@@ -169,7 +174,8 @@ class WinHttpClient final : public HttpAccess {
         status > 0xFFFF)
       return network("reading the response of " + url.host);
     response.status = static_cast<std::uint16_t>(status);
-    if (auto length = queryString(request.get(), WINHTTP_QUERY_CONTENT_LENGTH)) response.contentLength = decimal(*length);
+    if (auto length = queryString(request.get(), WINHTTP_QUERY_CONTENT_LENGTH))
+      response.contentLength = decimal(*length);
     if (auto location = queryString(request.get(), WINHTTP_QUERY_LOCATION)) response.location = visibleAscii(*location);
     response.body = std::make_unique<WinHttpBody>(std::move(connect), std::move(request));
     return response;
@@ -181,11 +187,10 @@ class WinHttpClient final : public HttpAccess {
   }
 
   UniqueInternet openSession(const std::wstring& proxy) {
-    UniqueInternet session(proxy.empty()
-                       ? WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                     WINHTTP_NO_PROXY_BYPASS, 0)
-                       : WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
-                                     WINHTTP_NO_PROXY_BYPASS, 0));
+    UniqueInternet session(
+        proxy.empty()
+            ? WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
+            : WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session.get()) return session;
     // Resolve and connect 15 s each; send and response head 30 s.
     const auto& t = sessionTimeouts;

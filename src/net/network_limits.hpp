@@ -19,9 +19,8 @@ struct SessionTimeouts {
   int receiveMs;
 };
 
-inline constexpr SessionTimeouts sessionTimeouts{static_cast<int>(nameLookupLimit.count()),
-                                                 static_cast<int>(connectLimit.count()),
-                                                 static_cast<int>(responseHeadLimit.count()),
-                                                 static_cast<int>(responseHeadLimit.count())};
+inline constexpr SessionTimeouts sessionTimeouts{
+    static_cast<int>(nameLookupLimit.count()), static_cast<int>(connectLimit.count()),
+    static_cast<int>(responseHeadLimit.count()), static_cast<int>(responseHeadLimit.count())};
 
 }  // namespace tesmarind

@@ -32,12 +32,18 @@ std::optional<ProxyServer> parseProxyUrl(std::string_view text) {
   const auto sep = text.find("://");
   if (sep != std::string_view::npos) {
     const std::string scheme = asciiLowered(text.substr(0, sep));
-    if (scheme == "http") out.kind = ProxyKind::Http;
-    else if (scheme == "socks4") out.kind = ProxyKind::Socks4;
-    else if (scheme == "socks4a") out.kind = ProxyKind::Socks4a;
-    else if (scheme == "socks5") out.kind = ProxyKind::Socks5;
-    else if (scheme == "socks5h" || scheme == "socks") out.kind = ProxyKind::Socks5h;
-    else return std::nullopt;
+    if (scheme == "http")
+      out.kind = ProxyKind::Http;
+    else if (scheme == "socks4")
+      out.kind = ProxyKind::Socks4;
+    else if (scheme == "socks4a")
+      out.kind = ProxyKind::Socks4a;
+    else if (scheme == "socks5")
+      out.kind = ProxyKind::Socks5;
+    else if (scheme == "socks5h" || scheme == "socks")
+      out.kind = ProxyKind::Socks5h;
+    else
+      return std::nullopt;
     if (out.kind != ProxyKind::Http) defaultPort = 1080;
     text.remove_prefix(sep + 3);
   }
@@ -97,8 +103,7 @@ bool bypassesProxy(const ProxySettings& settings, std::string_view host, std::ui
     if (entry.starts_with(".")) entry.remove_prefix(1);
     if (entry.empty()) continue;
     if (host == entry) return true;
-    if (host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.')
-      return true;
+    if (host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.') return true;
   }
   return false;
 }

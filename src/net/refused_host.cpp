@@ -14,8 +14,8 @@ std::optional<std::string> refusedHost(std::string_view input) {
   std::size_t i = 0;
   if (!rest.empty() && isAsciiAlpha(rest[0])) {
     i = 1;
-    while (i < rest.size() && (isAsciiAlpha(rest[i]) || isAsciiDigit(rest[i]) || rest[i] == '+' ||
-                               rest[i] == '-' || rest[i] == '.'))
+    while (i < rest.size() &&
+           (isAsciiAlpha(rest[i]) || isAsciiDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.'))
       ++i;
     if (i < rest.size() && rest[i] == ':') rest.remove_prefix(i + 1);
   }

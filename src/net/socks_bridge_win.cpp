@@ -135,7 +135,8 @@ UniqueSocket connectTo(const std::string& host, std::uint16_t port, int family =
   const auto addresses = lookUp(host, port, family);
   const auto deadline = std::chrono::steady_clock::now() + connectLimit;
   for (const Address& a : addresses) {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     UniqueSocket s(socket(a.family, SOCK_STREAM, IPPROTO_TCP));
     if (!s) continue;
@@ -230,8 +231,10 @@ bool socksHandshake(SOCKET s, ProxyKind kind, const std::string& host, std::uint
   if (!sendAll(s, request.data(), request.size()) || !receiveExactly(s, head, 4) || head[0] != 5 || head[1] != 0)
     return false;
   std::size_t rest = 2;
-  if (head[3] == 1) rest += 4;
-  else if (head[3] == 4) rest += 16;
+  if (head[3] == 1)
+    rest += 4;
+  else if (head[3] == 4)
+    rest += 16;
   else if (head[3] == 3) {
     unsigned char n;
     if (!receiveExactly(s, &n, 1)) return false;
@@ -348,10 +351,9 @@ Result<std::unique_ptr<SocksBridge>, std::string> startSocksBridge(const ProxySe
   address.sin_port = 0;
   int len = sizeof address;
   if (!listener || bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener.get(), 16) != 0 ||
-      getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &len) != 0)
-    return std::unexpected("socks bridge: cannot listen on loopback (os error " +
-                           std::to_string(WSAGetLastError()) + ")");
+      listen(listener.get(), 16) != 0 || getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &len) != 0)
+    return std::unexpected("socks bridge: cannot listen on loopback (os error " + std::to_string(WSAGetLastError()) +
+                           ")");
   auto bridge = std::make_unique<Bridge>(std::move(listener), ntohs(address.sin_port), socks, threads);
   if (!bridge->start()) return std::unexpected(std::string("socks bridge: no thread to accept connections"));
   return bridge;

@@ -17,7 +17,6 @@ using url_detail::parseHost;
 
 constexpr char kEof = '\0';  // paired with an explicit end check wherever NUL could be data
 
-
 enum class EncodeSet { Fragment, SpecialQuery, Path, Userinfo };
 
 bool inSet(unsigned char c, EncodeSet set) {
@@ -26,12 +25,14 @@ bool inSet(unsigned char c, EncodeSet set) {
   const bool query = c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
   const bool path = query || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
   switch (set) {
-    case EncodeSet::Fragment: return fragment;
-    case EncodeSet::SpecialQuery: return query || c == '\'';
-    case EncodeSet::Path: return path;
+    case EncodeSet::Fragment:
+      return fragment;
+    case EncodeSet::SpecialQuery:
+      return query || c == '\'';
+    case EncodeSet::Path:
+      return path;
     case EncodeSet::Userinfo:
-      return path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
-             (c >= '[' && c <= '^') || c == '|';
+      return path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
   }
   return true;
 }
@@ -65,8 +66,7 @@ std::vector<std::string> splitPath(std::string_view path) {
   std::size_t start = 0;
   for (;;) {
     const auto slash = path.find('/', start);
-    segments.emplace_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos
-                                                                             : slash - start));
+    segments.emplace_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -74,9 +74,21 @@ std::vector<std::string> splitPath(std::string_view path) {
 }
 
 enum class State {
-  SchemeStart, Scheme, NoScheme, SpecialRelativeOrAuthority, Relative, RelativeSlash,
-  SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes, Authority, Host, Port, PathStart,
-  Path, Query, Fragment,
+  SchemeStart,
+  Scheme,
+  NoScheme,
+  SpecialRelativeOrAuthority,
+  Relative,
+  RelativeSlash,
+  SpecialAuthoritySlashes,
+  SpecialAuthorityIgnoreSlashes,
+  Authority,
+  Host,
+  Port,
+  PathStart,
+  Path,
+  Query,
+  Fragment,
 };
 
 class Parser {
@@ -162,8 +174,10 @@ class Parser {
           break;
         case State::SpecialAuthoritySlashes:
           state = State::SpecialAuthorityIgnoreSlashes;
-          if (!eof && c == '/' && remainingStartsWith('/')) ++p_;
-          else --p_;
+          if (!eof && c == '/' && remainingStartsWith('/'))
+            ++p_;
+          else
+            --p_;
           break;
         case State::SpecialAuthorityIgnoreSlashes:
           if (!slashLike) {
@@ -225,8 +239,10 @@ class Parser {
               unsigned long port = 0;
               for (char d : buffer) port = port * 10 + static_cast<unsigned long>(d - '0');
               if (port > 65535) return fail(UrlFailure::Invalid);
-              if (port == defaultPort(url_.scheme)) url_.port.reset();
-              else url_.port = static_cast<std::uint16_t>(port);
+              if (port == defaultPort(url_.scheme))
+                url_.port.reset();
+              else
+                url_.port = static_cast<std::uint16_t>(port);
               buffer.clear();
             }
             state = State::PathStart;

@@ -16,12 +16,12 @@ namespace tesmarind {
 // dropped, path with dot segments resolved, everything percent-encoded as the
 // standard's serialiser writes it.
 struct Url {
-  std::string scheme;    // "http" or "https" (parseSpecialUrl: also "ws", "wss", "ftp")
-  std::string username;  // percent-encoded
-  std::string password;  // percent-encoded
-  std::string host;      // domain (lower case), dotted IPv4, or "[v6]"
-  std::optional<std::uint16_t> port;  // absent for none or the scheme's default
-  std::string path;                   // always starts with "/"
+  std::string scheme;                   // "http" or "https" (parseSpecialUrl: also "ws", "wss", "ftp")
+  std::string username;                 // percent-encoded
+  std::string password;                 // percent-encoded
+  std::string host;                     // domain (lower case), dotted IPv4, or "[v6]"
+  std::optional<std::uint16_t> port;    // absent for none or the scheme's default
+  std::string path;                     // always starts with "/"
   std::optional<std::string> query;     // without "?"
   std::optional<std::string> fragment;  // without "#"
 

@@ -14,8 +14,19 @@ namespace {
 bool forbiddenDomainByte(unsigned char c) {
   if (c <= 0x20 || c == 0x7F) return true;
   switch (c) {
-    case '#': case '/': case ':': case '<': case '>': case '?': case '@':
-    case '[': case '\\': case ']': case '^': case '|': case '%':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
+    case '%':
       return true;
     default:
       return false;
@@ -69,8 +80,7 @@ bool endsInNumber(std::string_view domain) {
     for (char c : last) digits = digits && isAsciiDigit(c);
     if (digits) return true;
   }
-  return ipv4Number(last).has_value() && last.size() >= 2 && last[0] == '0' &&
-         (last[1] == 'x' || last[1] == 'X');
+  return ipv4Number(last).has_value() && last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X');
 }
 
 std::optional<std::string> parseIpv4(std::string_view domain) {
@@ -131,15 +141,20 @@ std::optional<std::array<std::uint16_t, 8>> parseIpv6(std::string_view s) {
       while (p < s.size()) {
         int ipv4Piece = -1;
         if (numbersSeen > 0) {
-          if (at(p) == '.' && numbersSeen < 4) ++p;
-          else return std::nullopt;
+          if (at(p) == '.' && numbersSeen < 4)
+            ++p;
+          else
+            return std::nullopt;
         }
         if (!isAsciiDigit(at(p)) || p >= s.size()) return std::nullopt;
         while (p < s.size() && isAsciiDigit(at(p))) {
           const int n = at(p) - '0';
-          if (ipv4Piece == -1) ipv4Piece = n;
-          else if (ipv4Piece == 0) return std::nullopt;
-          else ipv4Piece = ipv4Piece * 10 + n;
+          if (ipv4Piece == -1)
+            ipv4Piece = n;
+          else if (ipv4Piece == 0)
+            return std::nullopt;
+          else
+            ipv4Piece = ipv4Piece * 10 + n;
           if (ipv4Piece > 255) return std::nullopt;
           ++p;
         }
@@ -177,10 +192,16 @@ std::string serializeIpv6(const std::array<std::uint16_t, 8>& a) {
   // The first longest run of two or more zero pieces is written as "::".
   std::size_t bestStart = 8, bestLength = 1;
   for (std::size_t i = 0; i < 8;) {
-    if (a[i] != 0) { ++i; continue; }
+    if (a[i] != 0) {
+      ++i;
+      continue;
+    }
     std::size_t j = i;
     while (j < 8 && a[j] == 0) ++j;
-    if (j - i > bestLength) { bestStart = i; bestLength = j - i; }
+    if (j - i > bestLength) {
+      bestStart = i;
+      bestLength = j - i;
+    }
     i = j;
   }
   std::string out = "[";
@@ -195,7 +216,10 @@ std::string serializeIpv6(const std::array<std::uint16_t, 8>& a) {
     }
     std::string piece;
     unsigned v = a[i];
-    do { piece.insert(piece.begin(), hexDigit(v % 16)); v /= 16; } while (v != 0);
+    do {
+      piece.insert(piece.begin(), hexDigit(v % 16));
+      v /= 16;
+    } while (v != 0);
     out += piece;
     if (i != 7) out += ':';
   }

@@ -15,8 +15,8 @@ constexpr std::uint32_t nameSurrogateBit = 0x20000000U;
 }  // namespace
 
 std::string workFolderName(std::uint32_t processId, std::uint64_t unixNanos, unsigned attempt) {
-  return std::string(workFolderPrefix) + std::to_string(processId) + "-" + std::to_string(unixNanos) +
-         "-" + std::to_string(attempt);
+  return std::string(workFolderPrefix) + std::to_string(processId) + "-" + std::to_string(unixNanos) + "-" +
+         std::to_string(attempt);
 }
 
 std::string workFolderSddl(std::string_view userSid) {
@@ -30,8 +30,7 @@ std::uint64_t unixNanosFromFileTime(std::uint64_t fileTime) {
 
 bool isFullFolderPath(std::string_view path) {
   const auto separator = [](char c) { return c == '\\' || c == '/'; };
-  if (path.size() >= 3 && isAsciiAlpha(path[0]) && path[1] == ':' && separator(path[2]))
-    return true;
+  if (path.size() >= 3 && isAsciiAlpha(path[0]) && path[1] == ':' && separator(path[2])) return true;
   // "\\server\share\..." and "\\?\C:\...": two separators and a name.
   return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
 }
@@ -46,8 +45,7 @@ bool isStaleWorkFolder(const FolderEntry& entry, std::uint64_t now) {
   if (!entry.directory) return false;
   // Tag 0 is no valid tag on Windows, but is what some file systems (and Wine,
   // for host symbolic links) report for a link: it is kept as one.
-  if (entry.reparsePoint && ((entry.reparseTag & nameSurrogateBit) != 0 || entry.reparseTag == 0))
-    return false;
+  if (entry.reparsePoint && ((entry.reparseTag & nameSurrogateBit) != 0 || entry.reparseTag == 0)) return false;
   if (entry.lastWriteTime > now) return false;
   return now - entry.lastWriteTime > dayInFileTime;
 }

@@ -72,17 +72,15 @@ std::optional<std::string> currentUserWorkFolderSddl() {
 bool ownedByCurrentUser(HANDLE object) {
   PSID owner = nullptr;
   UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-  if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                      nullptr, descriptor.put()) != ERROR_SUCCESS)
+  if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      descriptor.put()) != ERROR_SUCCESS)
     return false;
   // The token's user, or its default owner: what an elevated run of the same
   // user creates belongs to the Administrators group.
   const auto user = tokenInformation(TokenUser);
-  if (user && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user->data())->User.Sid))
-    return true;
+  if (user && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user->data())->User.Sid)) return true;
   const auto defaultOwner = tokenInformation(TokenOwner);
-  return defaultOwner &&
-         EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(defaultOwner->data())->Owner);
+  return defaultOwner && EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(defaultOwner->data())->Owner);
 }
 
 std::uint64_t preciseFileTimeNow() {
@@ -143,8 +141,6 @@ void sweepStaleWorkFolders(std::string_view base, const std::function<bool(HANDL
   }
 }
 
-void sweepStaleWorkFolders(std::string_view base) {
-  sweepStaleWorkFolders(base, ownedByCurrentUser, {});
-}
+void sweepStaleWorkFolders(std::string_view base) { sweepStaleWorkFolders(base, ownedByCurrentUser, {}); }
 
 }  // namespace tesmarind

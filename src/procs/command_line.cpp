@@ -3,8 +3,7 @@
 namespace tesmarind {
 
 std::string quoteCommandLineArgument(std::string_view argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
-    return std::string(argument);
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(argument);
   std::string out = "\"";
   std::size_t backslashes = 0;
   for (const char c : argument) {

@@ -59,8 +59,10 @@ std::optional<std::wstring> finalPath(const std::wstring& path) {
   }
   if (n == 0 || n >= buf.size()) return std::nullopt;
   std::wstring out(buf.data(), n);
-  if (out.starts_with(L"\\\\?\\UNC\\")) out = L"\\\\" + out.substr(8);
-  else if (out.starts_with(L"\\\\?\\")) out = out.substr(4);
+  if (out.starts_with(L"\\\\?\\UNC\\"))
+    out = L"\\\\" + out.substr(8);
+  else if (out.starts_with(L"\\\\?\\"))
+    out = out.substr(4);
   return out;
 }
 
@@ -79,11 +81,10 @@ class WinFileSystemAccess final : public FileSystemAccess {
     if (!folder) return false;
     // The process id keeps two programs probing the same folder apart, and
     // keeps a probe left behind by a failed delete from blocking the next one.
-    const std::wstring probe = withSeparator(*folder) + L".tesmarind-setup-probe-" +
-                               std::to_wstring(GetCurrentProcessId());
-    UniqueHandle h(CreateFileW(probe.c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::wstring probe =
+        withSeparator(*folder) + L".tesmarind-setup-probe-" + std::to_wstring(GetCurrentProcessId());
+    UniqueHandle h(CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return false;
     h.reset();  // closed before the delete
     DeleteFileW(probe.c_str());
@@ -101,8 +102,7 @@ class WinFileSystemAccess final : public FileSystemAccess {
   bool hasEntries(std::string_view folder) const override {
     const std::wstring pattern = withSeparator(toWide(folder)) + L"*";
     WIN32_FIND_DATAW data{};
-    const UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                           nullptr, 0));
+    const UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
     if (!find) return false;
     bool found = false;
     // Stops at the first real entry: "." and ".." come first when present.
@@ -136,8 +136,6 @@ class WinFileSystemAccess final : public FileSystemAccess {
 
 }  // namespace
 
-std::unique_ptr<FileSystemAccess> buildFileSystemAccess() {
-  return std::make_unique<WinFileSystemAccess>();
-}
+std::unique_ptr<FileSystemAccess> buildFileSystemAccess() { return std::make_unique<WinFileSystemAccess>(); }
 
 }  // namespace tesmarind

@@ -16,7 +16,6 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-
 std::vector<std::string_view> splitAt(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   for (;;) {
@@ -64,9 +63,12 @@ std::optional<std::string_view> lastNamedComponent(std::string_view path) {
 
 std::string_view folderProblemText(FolderProblem problem) {
   switch (problem) {
-    case FolderProblem::NotAbsolute: return "NotAbsolute";
-    case FolderProblem::BadCharacter: return "BadCharacter";
-    case FolderProblem::TooShallow: return "TooShallow";
+    case FolderProblem::NotAbsolute:
+      return "NotAbsolute";
+    case FolderProblem::BadCharacter:
+      return "BadCharacter";
+    case FolderProblem::TooShallow:
+      return "TooShallow";
   }
   return "NotAbsolute";
 }
@@ -81,21 +83,18 @@ Result<std::string, FolderProblem> installFolderFor(std::string_view chosen) {
   std::string path(chosen);
   if (path.size() == 2 && path[1] == ':') path += '\\';
   const auto name = lastNamedComponent(path);
-  if (!name || !equalsIgnoringAsciiCase(*name, launcher::folderName))
-    path = joinPath(path, launcher::folderName);
+  if (!name || !equalsIgnoringAsciiCase(*name, launcher::folderName)) path = joinPath(path, launcher::folderName);
   if (const auto problem = validateFolder(path)) return std::unexpected(*problem);
   return path;
 }
 
 std::optional<FolderProblem> validateFolder(std::string_view folder) {
   for (const char16_t unit : utf16FromUtf8(folder)) {
-    if (unit <= 0x1F || unit == u'"' || (unit >= 0x7F && unit <= 0x9F))
-      return FolderProblem::BadCharacter;
+    if (unit <= 0x1F || unit == u'"' || (unit >= 0x7F && unit <= 0x9F)) return FolderProblem::BadCharacter;
   }
-  const bool driveForm =
-      folder.size() >= 3 && isAsciiAlpha(folder[0]) && folder[1] == ':' && folder[2] == '\\';
-  const bool deviceOrVerbatim = folder.size() >= 4 && folder.starts_with("\\\\") &&
-                                (folder[2] == '?' || folder[2] == '.') && folder[3] == '\\';
+  const bool driveForm = folder.size() >= 3 && isAsciiAlpha(folder[0]) && folder[1] == ':' && folder[2] == '\\';
+  const bool deviceOrVerbatim =
+      folder.size() >= 4 && folder.starts_with("\\\\") && (folder[2] == '?' || folder[2] == '.') && folder[3] == '\\';
   const bool uncForm = folder.starts_with("\\\\") && !deviceOrVerbatim;
   if (!driveForm && !uncForm) return FolderProblem::NotAbsolute;
 
@@ -111,8 +110,7 @@ std::optional<FolderProblem> validateFolder(std::string_view folder) {
   return std::nullopt;
 }
 
-std::optional<std::string> checkRegisteredFolder(std::string_view folder,
-                                                 std::string_view roamingAppData,
+std::optional<std::string> checkRegisteredFolder(std::string_view folder, std::string_view roamingAppData,
                                                  const FileSystemAccess& fs) {
   if (const auto problem = validateFolder(folder))
     return "the registered folder is not valid (" + std::string(folderProblemText(*problem)) + ")";
@@ -120,8 +118,7 @@ std::optional<std::string> checkRegisteredFolder(std::string_view folder,
   return std::nullopt;
 }
 
-bool isForbiddenFolder(std::string_view folder, std::string_view roamingAppData,
-                       const FileSystemAccess& fs) {
+bool isForbiddenFolder(std::string_view folder, std::string_view roamingAppData, const FileSystemAccess& fs) {
   const std::string dataFolder = joinPath(roamingAppData, launcher::folderName);
   if (foldersOverlap(folder, dataFolder)) return true;
   // Links are resolved only when the plain text does not already decide.
@@ -133,22 +130,18 @@ bool isProtectedFolder(std::string_view folder, bool elevated, std::string_view 
   // An elevated process can write almost anywhere, so the probe says nothing;
   // only the user's own profile is taken as a per-user place.
   if (!elevated) return !fs.canCreateFiles(folder);
-  return !(foldersOverlap(folder, userProfile) &&
-           componentCount(folder) >= componentCount(userProfile));
+  return !(foldersOverlap(folder, userProfile) && componentCount(folder) >= componentCount(userProfile));
 }
 
-bool isBusyFolder(std::string_view folder, const RegistryAccess& registry,
-                  const FileSystemAccess& fs) {
+bool isBusyFolder(std::string_view folder, const RegistryAccess& registry, const FileSystemAccess& fs) {
   if (!fs.hasEntries(folder)) return false;
   bool registered = false;
   for (const InstallScope scope : {InstallScope::CurrentUser, InstallScope::AllUsers}) {
     const auto record = readRecord(registry, scope);
-    if (record && foldersOverlap(record->folder, folder) &&
-        componentCount(record->folder) == componentCount(folder))
+    if (record && foldersOverlap(record->folder, folder) && componentCount(record->folder) == componentCount(folder))
       registered = true;
   }
-  if (fs.isFile(joinPath(folder, launcher::programFile)) ||
-      fs.isFile(joinPath(folder, launcher::uninstallerFile)))
+  if (fs.isFile(joinPath(folder, launcher::programFile)) || fs.isFile(joinPath(folder, launcher::uninstallerFile)))
     return false;
   return !registered;
 }
@@ -185,9 +178,7 @@ bool foldersOverlap(std::string_view a, std::string_view b) {
   return na.starts_with(nb) || nb.starts_with(na);
 }
 
-bool samePath(std::string_view a, std::string_view b) {
-  return normalFolderForm(a) == normalFolderForm(b);
-}
+bool samePath(std::string_view a, std::string_view b) { return normalFolderForm(a) == normalFolderForm(b); }
 
 std::size_t componentCount(std::string_view path) {
   std::size_t count = 0;

@@ -34,13 +34,11 @@ std::optional<FolderProblem> validateFolder(std::string_view folder);
 
 // For the folder of an installed record: nothing when acceptable, else the
 // reason ("the registered folder is not valid (X)" or "the launcher's data folder").
-std::optional<std::string> checkRegisteredFolder(std::string_view folder,
-                                                 std::string_view roamingAppData,
+std::optional<std::string> checkRegisteredFolder(std::string_view folder, std::string_view roamingAppData,
                                                  const FileSystemAccess& fs);
 
 // The folder overlaps the launcher's data folder, as written or once resolved.
-bool isForbiddenFolder(std::string_view folder, std::string_view roamingAppData,
-                       const FileSystemAccess& fs);
+bool isForbiddenFolder(std::string_view folder, std::string_view roamingAppData, const FileSystemAccess& fs);
 
 // Installing there needs all-users rights. Not elevated: no probe file can be
 // created there. Elevated: the folder is not the profile folder or inside it.
@@ -49,8 +47,7 @@ bool isProtectedFolder(std::string_view folder, bool elevated, std::string_view 
 
 // The folder holds entries, but neither launcher file, and is not the folder of
 // a launcher record in either scope.
-bool isBusyFolder(std::string_view folder, const RegistryAccess& registry,
-                  const FileSystemAccess& fs);
+bool isBusyFolder(std::string_view folder, const RegistryAccess& registry, const FileSystemAccess& fs);
 
 // Lower-cased (full Unicode), forward slashes made backslashes, repeated
 // separators (but the leading pair of a server path) made one and "."

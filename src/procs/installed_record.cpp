@@ -9,15 +9,12 @@
 
 namespace tesmarind {
 
-std::string programFilePath(std::string_view folder) {
-  return joinPath(folder, launcher::programFile);
-}
+std::string programFilePath(std::string_view folder) { return joinPath(folder, launcher::programFile); }
 
 std::string programFilePath(const InstalledRecord& record) { return programFilePath(record.folder); }
 
 std::optional<InstalledRecord> readRecord(const RegistryAccess& registry, InstallScope scope) {
-  const auto location =
-      registry.readString(scope, launcher::installKey, launcher::installLocationValue);
+  const auto location = registry.readString(scope, launcher::installKey, launcher::installLocationValue);
   if (!location) return std::nullopt;
   // Installers sometimes store the folder quoted; blanks inside the quotes stay.
   std::string_view folder = trimUnicodeSpace(*location);
@@ -26,16 +23,14 @@ std::optional<InstalledRecord> readRecord(const RegistryAccess& registry, Instal
   if (folder.empty()) return std::nullopt;
 
   InstalledRecord record{std::string(folder), std::nullopt, scope};
-  if (const auto version =
-          registry.readString(scope, launcher::uninstallKey, launcher::displayVersionValue)) {
+  if (const auto version = registry.readString(scope, launcher::uninstallKey, launcher::displayVersionValue)) {
     const std::string_view trimmed = trimUnicodeSpace(*version);
     if (!trimmed.empty()) record.version = std::string(trimmed);
   }
   return record;
 }
 
-std::vector<InstalledRecord> installedRecords(const RegistryAccess& registry,
-                                              const FileSystemAccess& fs) {
+std::vector<InstalledRecord> installedRecords(const RegistryAccess& registry, const FileSystemAccess& fs) {
   std::vector<InstalledRecord> found;
   for (const InstallScope scope : {InstallScope::CurrentUser, InstallScope::AllUsers}) {
     auto record = readRecord(registry, scope);
@@ -44,8 +39,7 @@ std::vector<InstalledRecord> installedRecords(const RegistryAccess& registry,
   return found;
 }
 
-std::optional<InstalledRecord> findInstalledRecord(const RegistryAccess& registry,
-                                                   const FileSystemAccess& fs) {
+std::optional<InstalledRecord> findInstalledRecord(const RegistryAccess& registry, const FileSystemAccess& fs) {
   for (const InstallScope scope : {InstallScope::CurrentUser, InstallScope::AllUsers}) {
     auto record = readRecord(registry, scope);
     if (record && fs.isFile(programFilePath(*record))) return record;
@@ -53,9 +47,8 @@ std::optional<InstalledRecord> findInstalledRecord(const RegistryAccess& registr
   return std::nullopt;
 }
 
-std::optional<InstalledRecord> checkInstalled(const RegistryAccess& registry,
-                                              const FileSystemAccess& fs, InstallScope scope,
-                                              std::string_view expectedVersion) {
+std::optional<InstalledRecord> checkInstalled(const RegistryAccess& registry, const FileSystemAccess& fs,
+                                              InstallScope scope, std::string_view expectedVersion) {
   auto record = readRecord(registry, scope);
   if (!record || record->version != expectedVersion) return std::nullopt;
   if (!fs.isFile(programFilePath(*record))) return std::nullopt;

@@ -15,8 +15,8 @@ class FileSystemAccess;
 class ShellAccess;
 
 struct InstalledRecord {
-  std::string folder;                   // as stored, trimmed and unquoted; never empty
-  std::optional<std::string> version;   // as stored, trimmed; absent when missing or blank
+  std::string folder;                  // as stored, trimmed and unquoted; never empty
+  std::optional<std::string> version;  // as stored, trimmed; absent when missing or blank
   InstallScope scope = InstallScope::CurrentUser;
   bool operator==(const InstalledRecord&) const = default;
 };
@@ -30,19 +30,16 @@ std::string programFilePath(const InstalledRecord& record);
 std::optional<InstalledRecord> readRecord(const RegistryAccess& registry, InstallScope scope);
 
 // Every scope's record whose program file exists, current user first.
-std::vector<InstalledRecord> installedRecords(const RegistryAccess& registry,
-                                              const FileSystemAccess& fs);
+std::vector<InstalledRecord> installedRecords(const RegistryAccess& registry, const FileSystemAccess& fs);
 
 // The installation to use: the first of installedRecords, or nothing. The
 // engine stores the answer (found or not) as its cached record.
-std::optional<InstalledRecord> findInstalledRecord(const RegistryAccess& registry,
-                                                   const FileSystemAccess& fs);
+std::optional<InstalledRecord> findInstalledRecord(const RegistryAccess& registry, const FileSystemAccess& fs);
 
 // After an installer run: the record of `scope` if it has exactly
 // `expectedVersion` (byte for byte) and its program file exists.
-std::optional<InstalledRecord> checkInstalled(const RegistryAccess& registry,
-                                              const FileSystemAccess& fs, InstallScope scope,
-                                              std::string_view expectedVersion);
+std::optional<InstalledRecord> checkInstalled(const RegistryAccess& registry, const FileSystemAccess& fs,
+                                              InstallScope scope, std::string_view expectedVersion);
 
 // Whether the launcher's desktop shortcut is on the desktop of the scope; true
 // when that desktop is unknown, so the installer keeps its default.

@@ -12,8 +12,7 @@ namespace tesmarind {
 namespace {
 
 bool isLauncherName(std::string_view name) {
-  if (name.size() == launcher::programFile.size())
-    return equalsIgnoringAsciiCase(name, launcher::programFile);
+  if (name.size() == launcher::programFile.size()) return equalsIgnoringAsciiCase(name, launcher::programFile);
   return lowerCaseUnicode(name) == lowerCaseUnicode(launcher::programFile);
 }
 
@@ -35,8 +34,7 @@ bool isLauncherRunning(std::span<const ProcessEntry> processes) {
 
 bool isMinecraftRunning(std::span<const ProcessEntry> processes, std::string_view roamingAppData) {
   // The trailing backslash keeps a sibling such as "Java8" from matching.
-  std::string base =
-      pathKey(joinPath(joinPath(roamingAppData, launcher::folderName), launcher::javaFolder));
+  std::string base = pathKey(joinPath(joinPath(roamingAppData, launcher::folderName), launcher::javaFolder));
   if (!base.ends_with('\\')) base += '\\';
   for (const ProcessEntry& p : processes) {
     const std::string name = lowerCaseUnicode(p.name);
@@ -47,8 +45,7 @@ bool isMinecraftRunning(std::span<const ProcessEntry> processes, std::string_vie
 }
 
 std::optional<ProcessEntry> findRegisteredLauncher(std::span<const ProcessEntry> processes,
-                                                   std::string_view programPath,
-                                                   const FileSystemAccess& fs) {
+                                                   std::string_view programPath, const FileSystemAccess& fs) {
   std::optional<std::string> resolvedProgram;  // resolved once, and only when needed
   for (const ProcessEntry& p : processes) {
     if (!equalsIgnoringAsciiCase(p.name, launcher::programFile)) continue;

@@ -38,7 +38,6 @@ bool isMinecraftRunning(std::span<const ProcessEntry> processes, std::string_vie
 // launcher-named process whose image path is unknown, or names the same file as
 // `programPath`, directly or once both are resolved through `fs`.
 std::optional<ProcessEntry> findRegisteredLauncher(std::span<const ProcessEntry> processes,
-                                                   std::string_view programPath,
-                                                   const FileSystemAccess& fs);
+                                                   std::string_view programPath, const FileSystemAccess& fs);
 
 }  // namespace tesmarind

@@ -8,9 +8,7 @@ std::string debugText(const RunOutcome& outcome) {
     std::string operator()(const RunOutcome::NotStarted& n) const {
       return "NotStarted(" + std::to_string(n.code) + ")";
     }
-    std::string operator()(const RunOutcome::Exited& e) const {
-      return "Exited(" + std::to_string(e.code) + ")";
-    }
+    std::string operator()(const RunOutcome::Exited& e) const { return "Exited(" + std::to_string(e.code) + ")"; }
   };
   return std::visit(Visitor{}, outcome.value);
 }

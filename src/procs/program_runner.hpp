@@ -37,8 +37,7 @@ class ProgramRunner {
   virtual ~ProgramRunner() = default;
   // Not elevated: the command line is `program` in double quotes, a space, and
   // `arguments` unchanged. Elevated: ShellExecuteExW "runas" with `arguments`.
-  virtual RunOutcome runAndWait(std::string_view program, std::string_view arguments,
-                                bool elevate) const = 0;
+  virtual RunOutcome runAndWait(std::string_view program, std::string_view arguments, bool elevate) const = 0;
 };
 
 }  // namespace tesmarind

@@ -7,9 +7,7 @@
 namespace tesmarind {
 namespace {
 
-std::int32_t errorCode(DWORD error) {
-  return error == 0 ? -1 : static_cast<std::int32_t>(error);
-}
+std::int32_t errorCode(DWORD error) { return error == 0 ? -1 : static_cast<std::int32_t>(error); }
 
 enum class WaitFailure { MinusOne, LastError };
 
@@ -26,8 +24,7 @@ class WinProgramRunner final : public ProgramRunner {
  public:
   explicit WinProgramRunner(ShellExecuteExFunction shellExecuteEx) : shellExecuteEx_(shellExecuteEx) {}
 
-  RunOutcome runAndWait(std::string_view program, std::string_view arguments,
-                        bool elevate) const override {
+  RunOutcome runAndWait(std::string_view program, std::string_view arguments, bool elevate) const override {
     return elevate ? runElevated(program, arguments) : runPlain(program, arguments);
   }
 

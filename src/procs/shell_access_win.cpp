@@ -53,8 +53,8 @@ Result<void, std::string> startUnderDesktopShell(std::string_view program, std::
   const AttributeList attributes(1);
   if (!attributes) return lastError();
   HANDLE parent = shellProcess.get();
-  if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent,
-                                 sizeof parent, nullptr, nullptr))
+  if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent, sizeof parent,
+                                 nullptr, nullptr))
     return lastError();
   const std::wstring application = toWide(program);
   const std::wstring directory = folderOf(program);
@@ -72,12 +72,11 @@ Result<void, std::string> startUnderDesktopShell(std::string_view program, std::
 }
 
 bool writeFile(const std::wstring& path, std::string_view bytes) {
-  UniqueHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
   // A failed close can mean the bytes never reached the disk.
   return CloseHandle(h.release()) && ok;
 }
@@ -87,9 +86,7 @@ class WinShellAccess final : public ShellAccess {
   WinShellAccess(bool elevated, WorkFolderMaker newWorkFolder)
       : elevated_(elevated), newWorkFolder_(std::move(newWorkFolder)) {}
 
-  std::optional<std::string> desktopFolder(bool allUsers) const override {
-    return desktopFolderPath(allUsers);
-  }
+  std::optional<std::string> desktopFolder(bool allUsers) const override { return desktopFolderPath(allUsers); }
 
   Result<void, std::string> startCloseForRepair(std::string_view program) const override {
     std::wstring commandLine = L"\"" + toWide(program) + L"\" " + toWide(launcher::closeForRepairSwitch);
@@ -114,8 +111,8 @@ class WinShellAccess final : public ShellAccess {
     if (!writeFile(toWide(file), licenceText())) return false;
     if (elevated_) return startViaShell(file).has_value();
     const std::wstring path = toWide(file);
-    const auto answer = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto answer =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return answer > 32;
   }
 

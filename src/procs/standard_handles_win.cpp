@@ -22,9 +22,9 @@ StandardHandlesOnly::StandardHandlesOnly() {
   if (handles_.empty()) return;  // a GUI start usually has none: the child gets none either
 
   attributes_.emplace(1);
-  if (!*attributes_ || !UpdateProcThreadAttribute(attributes_->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                                  handles_.data(), handles_.size() * sizeof(HANDLE), nullptr,
-                                                  nullptr)) {
+  if (!*attributes_ ||
+      !UpdateProcThreadAttribute(attributes_->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                 handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
     attributes_.reset();
     handles_.clear();
     return;

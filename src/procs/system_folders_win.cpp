@@ -33,9 +33,7 @@ std::string userProgramFilesFolder() {
   return {};
 }
 
-std::string windowsFolder() {
-  return knownFolder(FOLDERID_Windows).value_or("C:\\Windows");
-}
+std::string windowsFolder() { return knownFolder(FOLDERID_Windows).value_or("C:\\Windows"); }
 
 std::optional<std::string> desktopFolderPath(bool allUsers) {
   return knownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop);

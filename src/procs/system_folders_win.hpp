@@ -6,13 +6,13 @@
 
 namespace tesmarind {
 
-std::string roamingAppDataFolder();   // FOLDERID_RoamingAppData
-std::string userProfileFolder();      // FOLDERID_Profile
-std::string localAppDataFolder();     // FOLDERID_LocalAppData
+std::string roamingAppDataFolder();  // FOLDERID_RoamingAppData
+std::string userProfileFolder();     // FOLDERID_Profile
+std::string localAppDataFolder();    // FOLDERID_LocalAppData
 // FOLDERID_UserProgramFiles; where Windows lacks it (Wine), its documented
 // default: the local application-data folder joined with "Programs".
 std::string userProgramFilesFolder();
-std::string windowsFolder();          // FOLDERID_Windows, else "C:\Windows"
+std::string windowsFolder();  // FOLDERID_Windows, else "C:\Windows"
 // FOLDERID_PublicDesktop when `allUsers`, else FOLDERID_Desktop; nothing when
 // Windows cannot provide it.
 std::optional<std::string> desktopFolderPath(bool allUsers);

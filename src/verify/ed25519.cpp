@@ -37,13 +37,20 @@ bool ed25519KeyDecodes(std::span<const std::uint8_t, 32> publicKey) {
 
 std::string_view verdictName(Ed25519Verdict v) {
   switch (v) {
-    case Ed25519Verdict::Valid: return "Valid";
-    case Ed25519Verdict::SNotReduced: return "SNotReduced";
-    case Ed25519Verdict::KeyNotAPoint: return "KeyNotAPoint";
-    case Ed25519Verdict::RNotAPoint: return "RNotAPoint";
-    case Ed25519Verdict::KeySmallOrder: return "KeySmallOrder";
-    case Ed25519Verdict::RSmallOrder: return "RSmallOrder";
-    case Ed25519Verdict::Mismatch: return "Mismatch";
+    case Ed25519Verdict::Valid:
+      return "Valid";
+    case Ed25519Verdict::SNotReduced:
+      return "SNotReduced";
+    case Ed25519Verdict::KeyNotAPoint:
+      return "KeyNotAPoint";
+    case Ed25519Verdict::RNotAPoint:
+      return "RNotAPoint";
+    case Ed25519Verdict::KeySmallOrder:
+      return "KeySmallOrder";
+    case Ed25519Verdict::RSmallOrder:
+      return "RSmallOrder";
+    case Ed25519Verdict::Mismatch:
+      return "Mismatch";
   }
   return "?";
 }

@@ -25,8 +25,7 @@ std::optional<Point> decodePoint(std::span<const std::uint8_t, 32> encoding);
 bool hasSmallOrder(const Point& p);
 
 // [a]B - [b]P for scalars a, b below 2^253 (B the base point).
-Point baseMinusMultiple(std::span<const std::uint8_t, 32> a, const Point& p,
-                        std::span<const std::uint8_t, 32> b);
+Point baseMinusMultiple(std::span<const std::uint8_t, 32> a, const Point& p, std::span<const std::uint8_t, 32> b);
 
 // Whether two points are equal (compared projectively, without inversion).
 bool samePoint(const Point& a, const Point& b);

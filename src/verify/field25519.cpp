@@ -16,8 +16,8 @@ std::array<std::uint8_t, 32> feToBytes(const Fe& a) {
   }
   h.v[4] &= limbMask;  // drops the 2^255 that the +19 turned h - p into
   // Pack the 255 bits: limb i starts at bit 51 * i.
-  const std::uint64_t words[4] = {h.v[0] | h.v[1] << 51, h.v[1] >> 13 | h.v[2] << 38,
-                                  h.v[2] >> 26 | h.v[3] << 25, h.v[3] >> 39 | h.v[4] << 12};
+  const std::uint64_t words[4] = {h.v[0] | h.v[1] << 51, h.v[1] >> 13 | h.v[2] << 38, h.v[2] >> 26 | h.v[3] << 25,
+                                  h.v[3] >> 39 | h.v[4] << 12};
   std::array<std::uint8_t, 32> out{};
   for (std::size_t i = 0; i < 32; ++i) out[i] = static_cast<std::uint8_t>(words[i / 8] >> (8 * (i % 8)));
   return out;
@@ -41,14 +41,14 @@ Fe pow2250Minus1(const Fe& z, Fe& z11) {
   const Fe z2 = feSquare(z);
   const Fe z9 = feMul(feSquareTimes(z2, 2), z);
   z11 = feMul(z9, z2);
-  const Fe e5 = feMul(feSquare(z11), z9);           // 2^5 - 1
-  const Fe e10 = feMul(feSquareTimes(e5, 5), e5);    // 2^10 - 1
-  const Fe e20 = feMul(feSquareTimes(e10, 10), e10); // 2^20 - 1
-  const Fe e40 = feMul(feSquareTimes(e20, 20), e20); // 2^40 - 1
-  const Fe e50 = feMul(feSquareTimes(e40, 10), e10); // 2^50 - 1
+  const Fe e5 = feMul(feSquare(z11), z9);             // 2^5 - 1
+  const Fe e10 = feMul(feSquareTimes(e5, 5), e5);     // 2^10 - 1
+  const Fe e20 = feMul(feSquareTimes(e10, 10), e10);  // 2^20 - 1
+  const Fe e40 = feMul(feSquareTimes(e20, 20), e20);  // 2^40 - 1
+  const Fe e50 = feMul(feSquareTimes(e40, 10), e10);  // 2^50 - 1
   const Fe e100 = feMul(feSquareTimes(e50, 50), e50);
   const Fe e200 = feMul(feSquareTimes(e100, 100), e100);
-  return feMul(feSquareTimes(e200, 50), e50);        // 2^250 - 1
+  return feMul(feSquareTimes(e200, 50), e50);  // 2^250 - 1
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ inline Fe feAdd(const Fe& a, const Fe& b) {
 inline Fe feSub(const Fe& a, const Fe& b) {
   constexpr std::uint64_t fourP0 = 4 * ((std::uint64_t{1} << 51) - 19);
   constexpr std::uint64_t fourPi = 4 * ((std::uint64_t{1} << 51) - 1);
-  Fe r{{a.v[0] + fourP0 - b.v[0], a.v[1] + fourPi - b.v[1], a.v[2] + fourPi - b.v[2],
-        a.v[3] + fourPi - b.v[3], a.v[4] + fourPi - b.v[4]}};
+  Fe r{{a.v[0] + fourP0 - b.v[0], a.v[1] + fourPi - b.v[1], a.v[2] + fourPi - b.v[2], a.v[3] + fourPi - b.v[3],
+        a.v[4] + fourPi - b.v[4]}};
   feCarry(r);
   return r;
 }
@@ -84,23 +84,21 @@ inline Fe feMul(const Fe& a, const Fe& b) {
   const std::uint64_t b1 = 19 * b.v[1], b2 = 19 * b.v[2], b3 = 19 * b.v[3], b4 = 19 * b.v[4];
   const auto& x = a.v;
   const auto& y = b.v;
-  return feReduceWide(
-      mulw(x[0], y[0]) + mulw(x[1], b4) + mulw(x[2], b3) + mulw(x[3], b2) + mulw(x[4], b1),
-      mulw(x[0], y[1]) + mulw(x[1], y[0]) + mulw(x[2], b4) + mulw(x[3], b3) + mulw(x[4], b2),
-      mulw(x[0], y[2]) + mulw(x[1], y[1]) + mulw(x[2], y[0]) + mulw(x[3], b4) + mulw(x[4], b3),
-      mulw(x[0], y[3]) + mulw(x[1], y[2]) + mulw(x[2], y[1]) + mulw(x[3], y[0]) + mulw(x[4], b4),
-      mulw(x[0], y[4]) + mulw(x[1], y[3]) + mulw(x[2], y[2]) + mulw(x[3], y[1]) + mulw(x[4], y[0]));
+  return feReduceWide(mulw(x[0], y[0]) + mulw(x[1], b4) + mulw(x[2], b3) + mulw(x[3], b2) + mulw(x[4], b1),
+                      mulw(x[0], y[1]) + mulw(x[1], y[0]) + mulw(x[2], b4) + mulw(x[3], b3) + mulw(x[4], b2),
+                      mulw(x[0], y[2]) + mulw(x[1], y[1]) + mulw(x[2], y[0]) + mulw(x[3], b4) + mulw(x[4], b3),
+                      mulw(x[0], y[3]) + mulw(x[1], y[2]) + mulw(x[2], y[1]) + mulw(x[3], y[0]) + mulw(x[4], b4),
+                      mulw(x[0], y[4]) + mulw(x[1], y[3]) + mulw(x[2], y[2]) + mulw(x[3], y[1]) + mulw(x[4], y[0]));
 }
 
 inline Fe feSquare(const Fe& a) {
   const auto& x = a.v;
   const std::uint64_t d0 = 2 * x[0], d1 = 2 * x[1], d3 = 2 * x[3];
   const std::uint64_t t3 = 19 * x[3], t4 = 19 * x[4];
-  return feReduceWide(mulw(x[0], x[0]) + mulw(d1, t4) + mulw(2 * x[2], t3),
-                      mulw(d0, x[1]) + mulw(2 * x[2], t4) + mulw(x[3], t3),
-                      mulw(d0, x[2]) + mulw(x[1], x[1]) + mulw(d3, t4),
-                      mulw(d0, x[3]) + mulw(d1, x[2]) + mulw(x[4], t4),
-                      mulw(d0, x[4]) + mulw(d1, x[3]) + mulw(x[2], x[2]));
+  return feReduceWide(
+      mulw(x[0], x[0]) + mulw(d1, t4) + mulw(2 * x[2], t3), mulw(d0, x[1]) + mulw(2 * x[2], t4) + mulw(x[3], t3),
+      mulw(d0, x[2]) + mulw(x[1], x[1]) + mulw(d3, t4), mulw(d0, x[3]) + mulw(d1, x[2]) + mulw(x[4], t4),
+      mulw(d0, x[4]) + mulw(d1, x[3]) + mulw(x[2], x[2]));
 }
 
 inline Fe feSquareTimes(Fe a, int n) {

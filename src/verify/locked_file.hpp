@@ -47,8 +47,7 @@ std::string text(const FileCheckError& e);
 // A checked file: its path and the open handle that keeps it unchanged.
 class LockedFile {
  public:
-  LockedFile(std::string path, std::unique_ptr<HeldFile> handle)
-      : path_(std::move(path)), handle_(std::move(handle)) {}
+  LockedFile(std::string path, std::unique_ptr<HeldFile> handle) : path_(std::move(path)), handle_(std::move(handle)) {}
   const std::string& path() const { return path_; }
 
  private:
@@ -63,8 +62,8 @@ inline constexpr std::size_t fileCheckReadSize = 262144;
 // caller's file access does that), hashes all of it and compares with
 // `expectedSha512`. A failed open is Locked with its text. On success the file
 // stays open inside the LockedFile.
-[[nodiscard]] Result<LockedFile, FileCheckError> verifyLockedFile(
-    std::string_view path, Result<std::unique_ptr<HeldFile>, std::string> opened,
-    const std::array<std::uint8_t, 64>& expectedSha512);
+[[nodiscard]] Result<LockedFile, FileCheckError> verifyLockedFile(std::string_view path,
+                                                                  Result<std::unique_ptr<HeldFile>, std::string> opened,
+                                                                  const std::array<std::uint8_t, 64>& expectedSha512);
 
 }  // namespace tesmarind

@@ -10,8 +10,7 @@ using Limbs5 = std::array<std::uint64_t, 5>;
 
 constexpr Limbs4 orderL = {0x5812631a5cf5d3ed, 0x14def9dea2f79cd6, 0, 0x1000000000000000};
 // floor(2^512 / L), the Barrett constant (260 bits).
-constexpr Limbs5 barrettMu = {0xed9ce5a30a2c131b, 0x2106215d086329a7, 0xffffffffffffffeb,
-                              0xffffffffffffffff, 0xf};
+constexpr Limbs5 barrettMu = {0xed9ce5a30a2c131b, 0x2106215d086329a7, 0xffffffffffffffeb, 0xffffffffffffffff, 0xf};
 
 template <std::size_t N>
 std::array<std::uint64_t, N> loadLimbs(const std::uint8_t* s) {

@@ -18,8 +18,7 @@ BCRYPT_ALG_HANDLE sha512Provider() {
   // Thread-safe lazy init; the handle lives until the process ends.
   static const BCRYPT_ALG_HANDLE provider = [] {
     BCRYPT_ALG_HANDLE h = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&h, BCRYPT_SHA512_ALGORITHM, nullptr, 0)))
-      std::abort();
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&h, BCRYPT_SHA512_ALGORITHM, nullptr, 0))) std::abort();
     return h;
   }();
   return provider;
@@ -53,8 +52,7 @@ void Sha512::update(std::span<const std::byte> data) {
 
 std::array<std::uint8_t, 64> Sha512::finish() {
   std::array<std::uint8_t, 64> out{};
-  if (!BCRYPT_SUCCESS(BCryptFinishHash(impl_->hash.get(), out.data(), static_cast<ULONG>(out.size()), 0)))
-    std::abort();
+  if (!BCRYPT_SUCCESS(BCryptFinishHash(impl_->hash.get(), out.data(), static_cast<ULONG>(out.size()), 0))) std::abort();
   impl_->start();  // the finished hash goes first
   return out;
 }

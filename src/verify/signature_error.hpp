@@ -19,8 +19,7 @@ struct SignatureNotSigned {
   std::string name;  // as written in the signature file
   bool operator==(const SignatureNotSigned&) const = default;
 };
-using SignatureError =
-    std::variant<SignatureMissing, SignatureMalformed, SignatureUnknownKey, SignatureNotSigned>;
+using SignatureError = std::variant<SignatureMissing, SignatureMalformed, SignatureUnknownKey, SignatureNotSigned>;
 
 std::string text(const SignatureError& e);
 

@@ -24,8 +24,8 @@ bool LayeredOverlay::create(HWND owner) {
   wc.lpszClassName = overlayClass;
   RegisterClassExW(&wc);  // fails harmlessly when the class exists already
   // Layered and transparent: hit tests pass through it to the owner.
-  hwnd_.reset(CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW,
-                              overlayClass, L"", WS_POPUP, 0, 0, 1, 1, owner, nullptr, instance, nullptr));
+  hwnd_.reset(CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, overlayClass,
+                              L"", WS_POPUP, 0, 0, 1, 1, owner, nullptr, instance, nullptr));
   owner_ = hwnd_ ? owner : nullptr;
   return static_cast<bool>(hwnd_);
 }

@@ -91,11 +91,9 @@ StillButtons drawStillScreen(Canvas& c, const PrereqState& state, const ScreenTe
   c.draw(toWide(text.title), 20, titleLeft, centredTextTop(e, 27, 20, ratio), textRight - titleLeft, 0xFFFFFFFF);
   for (std::size_t i = 0; i < text.bodyLines.size(); ++i)
     c.draw(toWide(text.bodyLines[i]), 14, 24,
-           centredTextTop(layout.bodyTop + 20.0f * static_cast<float>(i), 20, 14, ratio), textRight - 46,
-           0xFFC9C9C9);
+           centredTextTop(layout.bodyTop + 20.0f * static_cast<float>(i), 20, 14, ratio), textRight - 46, 0xFFC9C9C9);
   if (text.detail)
-    c.draw(toWide(*text.detail), 12, 24, centredTextTop(layout.base + 4, 17, 12, ratio), textRight - 46,
-           0xFF9C9C9C);
+    c.draw(toWide(*text.detail), 12, 24, centredTextTop(layout.base + 4, 17, 12, ratio), textRight - 46, 0xFF9C9C9C);
   return buttons;
 }
 

@@ -30,8 +30,8 @@ std::unique_ptr<PrereqGdi> startPrereqGdi(const PrereqAssets& assets) {
   {
     gp::Bitmap decoded(stream.Get(), FALSE);
     if (decoded.GetLastStatus() == gp::Ok && decoded.GetWidth() > 0 && decoded.GetHeight() > 0) {
-      gdi->splash.reset(decoded.Clone(0, 0, static_cast<INT>(decoded.GetWidth()),
-                                      static_cast<INT>(decoded.GetHeight()), PixelFormat32bppPARGB));
+      gdi->splash.reset(decoded.Clone(0, 0, static_cast<INT>(decoded.GetWidth()), static_cast<INT>(decoded.GetHeight()),
+                                      PixelFormat32bppPARGB));
     }
   }
   stream.Reset();

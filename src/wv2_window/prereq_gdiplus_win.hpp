@@ -30,7 +30,7 @@ struct PrereqGdi {
   std::unique_ptr<Gdiplus::FontFamily> family;
   std::unique_ptr<Gdiplus::StringFormat> format;
   std::array<std::unique_ptr<Gdiplus::Font>, 21> fontBySize;  // pixel sizes 12 to 20, made when first used
-  float lineRatio = 1.4f;  // line height / font size of the carried font
+  float lineRatio = 1.4f;                                     // line height / font size of the carried font
 
   Gdiplus::Font& font(int size);
 };

@@ -13,10 +13,22 @@ struct FadeStop {
 };
 
 // An ease-in-out ramp sampled every 6 logical pixels.
-constexpr std::array<FadeStop, 17> fadeStops = {{{196, 0},     {202, 0.011}, {208, 0.043}, {214, 0.092},
-                                                 {220, 0.156}, {226, 0.232}, {232, 0.316}, {238, 0.407},
-                                                 {244, 0.5},   {250, 0.593}, {256, 0.684}, {262, 0.768},
-                                                 {268, 0.844}, {274, 0.908}, {280, 0.957}, {286, 0.989},
+constexpr std::array<FadeStop, 17> fadeStops = {{{196, 0},
+                                                 {202, 0.011},
+                                                 {208, 0.043},
+                                                 {214, 0.092},
+                                                 {220, 0.156},
+                                                 {226, 0.232},
+                                                 {232, 0.316},
+                                                 {238, 0.407},
+                                                 {244, 0.5},
+                                                 {250, 0.593},
+                                                 {256, 0.684},
+                                                 {262, 0.768},
+                                                 {268, 0.844},
+                                                 {274, 0.908},
+                                                 {280, 0.957},
+                                                 {286, 0.989},
                                                  {292, 1}}};
 
 std::uint8_t scaled(std::uint8_t value, double factor) {
@@ -136,8 +148,7 @@ DeviceRect deviceBounds(const RectF& logical, float scale, int width, int height
   return r;
 }
 
-void applyCornerMask(std::span<std::uint8_t> bgra, int width, int height, float scale,
-                     std::optional<DeviceRect> clip) {
+void applyCornerMask(std::span<std::uint8_t> bgra, int width, int height, float scale, std::optional<DeviceRect> clip) {
   const DeviceRect area = clip.value_or(wholeSurface(width, height));
   const double rho = 15.0 * static_cast<double>(scale);
   const int n = static_cast<int>(std::ceil(rho));

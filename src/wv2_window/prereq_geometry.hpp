@@ -80,8 +80,7 @@ struct DeviceRect {
   bool empty() const { return right <= left || bottom <= top; }
   // True when every pixel of `inner` lies in this rectangle (an empty one always does).
   bool holds(const DeviceRect& inner) const {
-    return inner.empty() ||
-           (inner.left >= left && inner.top >= top && inner.right <= right && inner.bottom <= bottom);
+    return inner.empty() || (inner.left >= left && inner.top >= top && inner.right <= right && inner.bottom <= bottom);
   }
   bool operator==(const DeviceRect&) const = default;
 };

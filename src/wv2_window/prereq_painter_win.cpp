@@ -35,8 +35,7 @@ std::unique_ptr<PrereqPainter> PrereqPainter::create(const PrereqAssets& assets)
 
 float PrereqPainter::lineRatio() const { return gdi_->lineRatio; }
 
-void PrereqPainter::paintBackground(gp::Bitmap& target, std::span<std::uint8_t> pixels, SurfaceSize size,
-                                    float scale) {
+void PrereqPainter::paintBackground(gp::Bitmap& target, std::span<std::uint8_t> pixels, SurfaceSize size, float scale) {
   // Splash and fade depend on the size only.
   if (backgroundWidth_ == size.width && backgroundHeight_ == size.height && background_.size() == pixels.size()) {
     std::memcpy(pixels.data(), background_.data(), pixels.size());
@@ -84,8 +83,8 @@ std::optional<PaintedFrame> PrereqPainter::paint(LayeredSurface& surface, const 
   // A tick over this painter's previous frame in the same surface: put the
   // still layer back where the moving parts were and will be, and draw them
   // again there only.
-  if (installing && lastFrame_ && lastFrame_->bits == pixels.data() && lastFrame_->key == key &&
-      staticKey_ == key && staticLayer_.size() == pixels.size()) {
+  if (installing && lastFrame_ && lastFrame_->bits == pixels.data() && lastFrame_->key == key && staticKey_ == key &&
+      staticLayer_.size() == pixels.size()) {
     gp::Graphics g(&target);
     prepare(g, scale);
     Canvas c(g, *gdi_);

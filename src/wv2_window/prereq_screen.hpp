@@ -40,8 +40,8 @@ struct StartFailedScreen {
   bool operator==(const StartFailedScreen&) const = default;
 };
 
-using Screen = std::variant<MissingScreen, OutdatedScreen, InstallingScreen, InstallerFailedScreen,
-                            NotRegisteredScreen, NotRunScreen, StillOutdatedScreen, StartFailedScreen>;
+using Screen = std::variant<MissingScreen, OutdatedScreen, InstallingScreen, InstallerFailedScreen, NotRegisteredScreen,
+                            NotRunScreen, StillOutdatedScreen, StartFailedScreen>;
 
 // The user's answer on a screen.
 enum class ScreenChoice : std::uint8_t { Accepted, Dismissed, NoWindow };
@@ -56,7 +56,7 @@ struct ScreenText {
   std::string title;
   std::vector<std::string> bodyLines;
   std::optional<std::string> detail;
-  std::optional<std::string> primary;    // bottom buttons; none on InstallingScreen
+  std::optional<std::string> primary;  // bottom buttons; none on InstallingScreen
   std::optional<std::string> secondary;
 };
 
@@ -66,11 +66,11 @@ ScreenText screenText(const Screen& s, UiLanguage lang);
 std::string bodyOnOneLine(const Screen& s, UiLanguage lang);
 
 // Composed lines.
-std::string exitCodeDetail(std::uint32_t code, UiLanguage lang);        // "... 0x80070005"
+std::string exitCodeDetail(std::uint32_t code, UiLanguage lang);          // "... 0x80070005"
 std::string versionDetail(const RuntimeVersion& found, UiLanguage lang);  // found and the minimum
-std::string textDetail(std::string_view text, UiLanguage lang);          // "Detail: {text}"
-std::string elapsedClock(std::uint64_t seconds);                         // "0:07", "75:03"
-std::string elapsedLine(std::uint64_t seconds, UiLanguage lang);         // "0:07 so far"
+std::string textDetail(std::string_view text, UiLanguage lang);           // "Detail: {text}"
+std::string elapsedClock(std::uint64_t seconds);                          // "0:07", "75:03"
+std::string elapsedLine(std::uint64_t seconds, UiLanguage lang);          // "0:07 so far"
 
 // The message box that stands in for the start-failure screen: the body on
 // one line, then (with a detail text) a blank line and the detail line.

@@ -73,9 +73,9 @@ bool PrereqWindow::create() {
   BOOL animations = TRUE;
   reducedMotion_ = SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) && !animations;
 
-  hwnd_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_APPWINDOW, className, windowTitle,
-                          WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, x, y, size.width, size.height, nullptr, nullptr,
-                          GetModuleHandleW(nullptr), this);
+  hwnd_ =
+      CreateWindowExW(WS_EX_LAYERED | WS_EX_APPWINDOW, className, windowTitle, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
+                      x, y, size.width, size.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) {
     surface_.release();
     painter_.reset();

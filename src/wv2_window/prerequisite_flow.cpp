@@ -21,8 +21,8 @@ bool ask(PrerequisiteUi& ui, const Screen& screen, PrerequisiteUi::Box box, UiLa
 PrerequisiteOutcome runPrerequisiteFlow(const WebView2Status& initial, UiLanguage lang, PrerequisiteUi& ui,
                                         const std::function<BootstrapperResult()>& attempt,
                                         const std::function<WebView2Status()>& detect) {
-  const Screen first = std::holds_alternative<WebView2Outdated>(initial) ? Screen{OutdatedScreen{}}
-                                                                         : Screen{MissingScreen{}};
+  const Screen first =
+      std::holds_alternative<WebView2Outdated>(initial) ? Screen{OutdatedScreen{}} : Screen{MissingScreen{}};
   const auto giveUp = [&] {
     ui.destroyWindow();
     return PrerequisiteOutcome::GaveUp;

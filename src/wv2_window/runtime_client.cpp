@@ -28,8 +28,8 @@ std::string clientDllPath(std::string_view versionFolder) {
 
 std::optional<RuntimeClient> findRuntimeClient(const RegistryAccess& registry, const IsFile& isFile) {
   for (const auto& record : records) {
-    const auto folder = registry.readString(record.scope, std::string(record.prefix) + std::string(clientStateKey),
-                                            "EBWebView");
+    const auto folder =
+        registry.readString(record.scope, std::string(record.prefix) + std::string(clientStateKey), "EBWebView");
     if (!folder) continue;
     const std::string_view trimmed = withoutTrailingSeparators(*folder);
     const std::string_view version = lastComponent(trimmed);

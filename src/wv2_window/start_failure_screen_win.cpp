@@ -23,8 +23,7 @@ void startOwnProgramAgain() {
 
 }  // namespace
 
-bool askRetryAfterStartFailure(const std::optional<std::string>& detail, UiLanguage lang,
-                               const PrereqAssets& assets) {
+bool askRetryAfterStartFailure(const std::optional<std::string>& detail, UiLanguage lang, const PrereqAssets& assets) {
   PrereqWindow window(lang, assets);
   switch (window.showScreen(StartFailedScreen{detail})) {
     case ScreenChoice::Accepted:

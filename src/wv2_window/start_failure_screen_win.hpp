@@ -11,8 +11,7 @@ namespace tesmarind {
 
 // Shows the screen in a new prerequisite window (a message box when the window
 // cannot be created) and answers whether the user chose Retry.
-bool askRetryAfterStartFailure(const std::optional<std::string>& detail, UiLanguage lang,
-                               const PrereqAssets& assets);
+bool askRetryAfterStartFailure(const std::optional<std::string>& detail, UiLanguage lang, const PrereqAssets& assets);
 
 // The whole report: asks in the Windows display language, on Retry starts the
 // program's own file again as a new process without arguments (failures to do

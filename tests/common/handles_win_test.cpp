@@ -57,8 +57,8 @@ TEST(AttributeList, IsReadyForOneAttribute) {
   const AttributeList list(1);
   ASSERT_TRUE(list);
   HANDLE parent = GetCurrentProcess();
-  EXPECT_TRUE(UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent,
-                                        sizeof parent, nullptr, nullptr));
+  EXPECT_TRUE(UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent, sizeof parent,
+                                        nullptr, nullptr));
 }
 
 }  // namespace

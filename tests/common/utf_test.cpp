@@ -25,15 +25,20 @@ TEST(Utf, UnpairedSurrogatesBecomeReplacementCharacters) {
 
 TEST(Utf, MalformedUtf8BecomesReplacementCharacters) {
   const std::u16string r{0xFFFD};
-  EXPECT_EQ(utf16FromUtf8("\xC0\xAF"), r + r);             // overlong
-  EXPECT_EQ(utf16FromUtf8("\xED\xA0\x80"), r + r + r);     // encoded surrogate
+  EXPECT_EQ(utf16FromUtf8("\xC0\xAF"), r + r);                  // overlong
+  EXPECT_EQ(utf16FromUtf8("\xED\xA0\x80"), r + r + r);          // encoded surrogate
   EXPECT_EQ(utf16FromUtf8("\xF4\x90\x80\x80"), r + r + r + r);  // above U+10FFFF
-  EXPECT_EQ(utf16FromUtf8("a\xE2\x82"), u"a" + r);          // truncated
+  EXPECT_EQ(utf16FromUtf8("a\xE2\x82"), u"a" + r);              // truncated
 }
 
 TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(trimUnicodeSpace(" \t\r\n\xC2\xA0" "a b\xE2\x80\xAF\xE3\x80\x80"), "a b");
-  EXPECT_EQ(trimUnicodeSpace("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // zero-width space is not White_Space
+  EXPECT_EQ(trimUnicodeSpace(" \t\r\n\xC2\xA0"
+                             "a b\xE2\x80\xAF\xE3\x80\x80"),
+            "a b");
+  EXPECT_EQ(trimUnicodeSpace("\xE2\x80\x8B"
+                             "a"),
+            "\xE2\x80\x8B"
+            "a");  // zero-width space is not White_Space
   EXPECT_EQ(trimUnicodeSpace("   "), "");
   EXPECT_EQ(fillTemplate("short download: {} of {} bytes", {"5", "10"}), "short download: 5 of 10 bytes");
 }

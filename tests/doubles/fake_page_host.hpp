@@ -20,7 +20,8 @@ namespace tesmarind::test {
 class FakePageHost final : public PageHost, private PageWindow {
  public:
   explicit FakePageHost(ShellBackend& backend)
-      : outbox_(std::make_shared<Outbox>(*this)), bridge_(std::make_unique<PageBridge>(backend, static_cast<PageWindow&>(*this), outbox_)) {}
+      : outbox_(std::make_shared<Outbox>(*this)),
+        bridge_(std::make_unique<PageBridge>(backend, static_cast<PageWindow&>(*this), outbox_)) {}
   ~FakePageHost() override { bridge_.reset(); }
 
   // open() fails with this text.
@@ -79,7 +80,8 @@ class FakePageHost final : public PageHost, private PageWindow {
   }
   // Bounded wait for a message to the page that has this id (or, with
   // `channel`, for the n-th event of it).
-  std::optional<nlohmann::json> waitForReply(std::uint64_t id, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  std::optional<nlohmann::json> waitForReply(std::uint64_t id,
+                                             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return waitFor([id](const nlohmann::json& m) { return m.contains("id") && m["id"] == id; }, limit);
   }
   std::optional<nlohmann::json> waitForEvent(std::string_view channel,

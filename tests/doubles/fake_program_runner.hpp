@@ -36,8 +36,7 @@ class FakeProgramRunner final : public ProgramRunner {
     return calls_;
   }
 
-  RunOutcome runAndWait(std::string_view program, std::string_view arguments,
-                        bool elevate) const override {
+  RunOutcome runAndWait(std::string_view program, std::string_view arguments, bool elevate) const override {
     RunCall call{std::string(program), std::string(arguments), elevate};
     Handler handler;
     RunOutcome outcome;

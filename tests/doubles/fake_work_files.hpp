@@ -21,7 +21,7 @@ class FakeWorkFiles final : public WorkFileAccess {
  public:
   // Failure switches; empty means "works".
   std::optional<WorkFolderError> folderError;
-  std::optional<std::string> createError;  // createNewFile fails with this text
+  std::optional<std::string> createError;     // createNewFile fails with this text
   std::optional<std::uint64_t> diskCapacity;  // bytes a file may hold before writes fail
   std::string diskFullText = "There is not enough space on the disk. (os error 112)";
   std::optional<std::string> openError;  // openHeld fails with this text

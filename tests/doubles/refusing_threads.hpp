@@ -8,8 +8,7 @@
 
 namespace tesmarind::test {
 
-inline ThreadStarter refusingThreads(
-    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>()) {
+inline ThreadStarter refusingThreads(std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>()) {
   return [asked](ThreadWork) -> std::optional<std::thread> {
     ++*asked;
     return std::nullopt;

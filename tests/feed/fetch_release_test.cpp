@@ -35,7 +35,8 @@ FakeResponse streamed(std::size_t total) {
   FakeResponse r;
   r.body = [total] {
     std::vector<test::BodyPiece> pieces;
-    for (std::size_t sent = 0; sent < total; sent += 1000) pieces.push_back({std::string(std::min<std::size_t>(1000, total - sent), 'x'), std::nullopt});
+    for (std::size_t sent = 0; sent < total; sent += 1000)
+      pieces.push_back({std::string(std::min<std::size_t>(1000, total - sent), 'x'), std::nullopt});
     return FakeBody::pieces(std::move(pieces));
   };
   return r;
@@ -101,7 +102,8 @@ TEST(FetchSmallFile, StallReadErrorAndRequestErrors) {
   FakeResponse broken;
   broken.body = [] { return FakeBody::pieces({{"part", std::nullopt}, {"", BodyReadError{"connection reset"}}}); };
   http.on(url, broken);
-  EXPECT_EQ(fetchSmallFile(http, url, maxFeedBytes, feedTooBig).error(), FetchError{fetch::Network{"connection reset"}});
+  EXPECT_EQ(fetchSmallFile(http, url, maxFeedBytes, feedTooBig).error(),
+            FetchError{fetch::Network{"connection reset"}});
 
   http.on(url, FakeResponse::withStatus(503));
   EXPECT_EQ(fetchSmallFile(http, url, maxFeedBytes, feedTooBig).error(), FetchError{fetch::Http{503}});
@@ -116,8 +118,8 @@ class FetchRelease : public testing::Test {
   // release's. Its URL + ".sig" is a decoy that is missing there, so a reader
   // that took the signature from where the feed came from fails every case.
   void publish(const std::string& version, const std::string& sigText) {
-    const std::string stored = "https://objects." + std::string(settings::downloadDomain) +
-                               "/release-assets/4711/latest.yml";
+    const std::string stored =
+        "https://objects." + std::string(settings::downloadDomain) + "/release-assets/4711/latest.yml";
     http.on(feedUrl(), FakeResponse::redirect(302, stored));
     http.on(stored, FakeResponse::ok(feed));
     http.on(stored + ".sig", FakeResponse::withStatus(404));

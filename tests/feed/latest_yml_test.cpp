@@ -39,26 +39,27 @@ struct Accepted {
 TEST(LatestYml, AcceptedVariants) {
   const std::string entry = "  - url: a-1.2.3.exe\n    sha512: " + b64 + "\n    size: 5\n";
   const std::vector<Accepted> cases = {
-      {"CRLF line ends", "version: 1.2.3\r\nfiles:\r\n  - url: a-1.2.3.exe\r\n    size: 5\r\npath: a-1.2.3.exe\r\nsha512: " + b64},
+      {"CRLF line ends",
+       "version: 1.2.3\r\nfiles:\r\n  - url: a-1.2.3.exe\r\n    size: 5\r\npath: a-1.2.3.exe\r\nsha512: " + b64},
       {"quoted values", "version: '1.2.3'\nfiles:\n  - url: \"a-1.2.3.exe\"\n    sha512: '" + b64 +
                             "'\n    size: \"5\"\npath: 'a-1.2.3.exe'\n"},
       {"comments and blank lines keep the list open",
        "version: 1.2.3\nfiles:\n\n# note\n  # indented note\n" + entry + "path: a-1.2.3.exe\n"},
       {"entry digest wins over the top-level one",
        "version: 1.2.3\nsha512: " + otherB64 + "\nfiles:\n" + entry + "path: a-1.2.3.exe\n"},
-      {"top-level digest when the entry has none", "version: 1.2.3\nsha512: " + b64 +
-                                                       "\nfiles:\n  - url: a-1.2.3.exe\n    size: 5\npath: a-1.2.3.exe\n"},
+      {"top-level digest when the entry has none",
+       "version: 1.2.3\nsha512: " + b64 + "\nfiles:\n  - url: a-1.2.3.exe\n    size: 5\npath: a-1.2.3.exe\n"},
       {"top-level size is ignored", "size: 999\nversion: 1.2.3\nfiles:\n" + entry + "path: a-1.2.3.exe\n"},
-      {"first of two entries with the same url",
-       "version: 1.2.3\nfiles:\n" + entry + "  - url: a-1.2.3.exe\n    sha512: " + otherB64 +
-           "\n    size: 6\npath: a-1.2.3.exe\n"},
+      {"first of two entries with the same url", "version: 1.2.3\nfiles:\n" + entry +
+                                                     "  - url: a-1.2.3.exe\n    sha512: " + otherB64 +
+                                                     "\n    size: 6\npath: a-1.2.3.exe\n"},
       {"a second files line continues the list",
        "version: 1.2.3\nfiles:\n  - url: other.exe\npath: a-1.2.3.exe\nfiles:\n" + entry},
-      {"unknown keys in entries and trailing blanks", "version: 1.2.3  \nfiles:\n" + entry +
-                                                          "    blockMapSize: 77\npath: a-1.2.3.exe\u3000\n"},
+      {"unknown keys in entries and trailing blanks",
+       "version: 1.2.3  \nfiles:\n" + entry + "    blockMapSize: 77\npath: a-1.2.3.exe\u3000\n"},
       {"last line without a line end", "version: 1.2.3\nfiles:\n" + entry + "path: a-1.2.3.exe"},
-      {"upper-case extension", "version: 1.2.3\nfiles:\n  - url: a-1.2.3.EXE\n    sha512: " + b64 +
-                                   "\n    size: 5\npath: a-1.2.3.EXE\n"},
+      {"upper-case extension",
+       "version: 1.2.3\nfiles:\n  - url: a-1.2.3.EXE\n    sha512: " + b64 + "\n    size: 5\npath: a-1.2.3.EXE\n"},
   };
   for (const auto& c : cases) {
     const auto r = parseLatestYml(c.text);

@@ -8,8 +8,8 @@ namespace {
 
 TEST(Version, TheRule) {
   for (std::string_view good : {"1.0.12", "0.0.0", "999999.0.1", "10.20.30"}) EXPECT_TRUE(isValidVersion(good)) << good;
-  for (std::string_view bad : {"", "1.0", "1.0.0.0", "1.02.0", "01.0.0", "v1.0.0", "1.0.0-beta", "1..0", "1.0.",
-                               ".1.0", "1000000.0.0", "1.0.+1", "1.0. 1", "1.0.0\n", "١.0.0"})
+  for (std::string_view bad : {"", "1.0", "1.0.0.0", "1.02.0", "01.0.0", "v1.0.0", "1.0.0-beta", "1..0", "1.0.", ".1.0",
+                               "1000000.0.0", "1.0.+1", "1.0. 1", "1.0.0\n", "١.0.0"})
     EXPECT_FALSE(isValidVersion(bad)) << bad;
   EXPECT_EQ(versionTriple("999999.0.12"), (std::array<std::uint32_t, 3>{999999, 0, 12}));
   EXPECT_EQ(versionTriple("1.02.0"), std::nullopt);

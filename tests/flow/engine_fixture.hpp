@@ -45,8 +45,7 @@ struct EngineFixture {
   void install(InstallScope scope, const std::string& folder, std::optional<std::string> version) {
     registry->set(scope, std::string(launcher::installKey), std::string(launcher::installLocationValue), folder);
     if (version)
-      registry->set(scope, std::string(launcher::uninstallKey), std::string(launcher::displayVersionValue),
-                    *version);
+      registry->set(scope, std::string(launcher::uninstallKey), std::string(launcher::displayVersionValue), *version);
     files->addFile(folder + "\\" + std::string(launcher::programFile));
   }
 

@@ -53,7 +53,6 @@ bool eventually(F done) {
   return done();
 }
 
-
 // The installer's body in four pieces; the first time it is served, the read
 // after the first piece opens `reading` and blocks until `resume` opens. The
 // pump thread that reads it is never waited for, so everything it touches is

@@ -17,15 +17,17 @@ using nlohmann::json;
 TEST(SizeInMiB, OneDecimalHalvesAwayFromZero) {
   EXPECT_EQ(sizeInMiB(187ull * 1048576), 187.0);
   EXPECT_EQ(sizeInMiB(187ull * 1048576 + 314573), 187.3);  // 0.3 MiB more
-  EXPECT_EQ(sizeInMiB(52429), 0.1);                          // 0.05000019 MiB
-  EXPECT_EQ(sizeInMiB(52428), 0.0);                          // 0.04999923 MiB
+  EXPECT_EQ(sizeInMiB(52429), 0.1);                        // 0.05000019 MiB
+  EXPECT_EQ(sizeInMiB(52428), 0.0);                        // 0.04999923 MiB
   EXPECT_EQ(sizeInMiB(1), 0.0);
 }
 
 TEST(GetState, AFreshMachine) {
   EngineFixture f;
   serve(*f.sizeHttp, makeRelease("1.2.10", std::string(524288, 'x')));
-  f.engine.withState([](EngineState& s) { s.knownInstall = InstalledRecord{"C:\\Old", "0.1.0", InstallScope::AllUsers}; });
+  f.engine.withState([](EngineState& s) {
+    s.knownInstall = InstalledRecord{"C:\\Old", "0.1.0", InstallScope::AllUsers};
+  });
   EXPECT_EQ(getState(f.engine),
             (json{{"installed", nullptr}, {"folder", defaultFolder}, {"folderProtected", false}, {"size", 0.5}}));
   EXPECT_FALSE(f.state().knownInstall.has_value()) << "discovery replaces the cached record";
@@ -80,10 +82,8 @@ TEST(GetState, NoThreadForTheSizeQueryGivesNoSize) {
   const auto answer = getState(Engine(core));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_EQ(asked->load(), 1);
-  EXPECT_EQ(answer, (json{{"installed", nullptr},
-                          {"folder", defaultFolder},
-                          {"folderProtected", false},
-                          {"size", nullptr}}));
+  EXPECT_EQ(answer,
+            (json{{"installed", nullptr}, {"folder", defaultFolder}, {"folderProtected", false}, {"size", nullptr}}));
 }
 
 TEST(GetState, NoUserProgramsFolder) {

@@ -19,7 +19,6 @@ const std::string installFolder = "D:\\Games\\Tesmarind Launcher";
 const std::string registered = "C:\\Games\\Tesmarind Launcher";
 const std::string registeredProgram = registered + "\\Tesmarind Launcher.exe";
 
-
 json error(std::string kind, std::string message) {
   return eventPayload("error", {{"kind", std::move(kind)}, {"message", std::move(message)}});
 }
@@ -59,9 +58,9 @@ TEST(InstallJob, AFreshInstall) {
   JobFixture f;
   EXPECT_EQ(f.installNow(), (json{{"success", true}}));
   const auto size = f.release.info.size;
-  EXPECT_EQ(f.events->events(), (std::vector<json>{progress(0, size), progress(size, size),
-                                                   eventPayload("installing", nullptr),
-                                                   eventPayload("done", {{"version", version}})}));
+  EXPECT_EQ(f.events->events(),
+            (std::vector<json>{progress(0, size), progress(size, size), eventPayload("installing", nullptr),
+                               eventPayload("done", {{"version", version}})}));
   ASSERT_EQ(f.runner->calls().size(), 1u);
   const auto call = f.runner->calls()[0];
   EXPECT_TRUE(call.program.ends_with("\\" + f.release.info.fileName)) << call.program;
@@ -124,20 +123,19 @@ TEST(InstallJob, EveryFailureHasItsKindAndMessage) {
       {"feed signed by nobody we trust",
        [](JobFixture& f) { f.http->on(signatureUrl(version), FakeResponse::ok(signatureFileFor("version: 9.9.9\n"))); },
        "signature", "latest.yml is not signed by the key \"testprime\"", false},
-      {"feed missing", [](JobFixture& f) { f.http->on(feedUrl(), FakeResponse::withStatus(404)); }, "network", "HTTP 404",
-       false},
+      {"feed missing", [](JobFixture& f) { f.http->on(feedUrl(), FakeResponse::withStatus(404)); }, "network",
+       "HTTP 404", false},
       {"feed unreadable", [](JobFixture& f) { f.http->on(feedUrl(), FakeResponse::ok("version: 1.0\n")); }, "network",
        "latest.yml: Malformed(\"version\")", false},
-      {"older than installed",
-       [](JobFixture& f) { f.install(InstallScope::AllUsers, registered, "1.2.11"); },
+      {"older than installed", [](JobFixture& f) { f.install(InstallScope::AllUsers, registered, "1.2.11"); },
        "old-version", "latest.yml offers 1.2.10, older than the installed 1.2.11", false},
       {"one byte short of space",
-       [](JobFixture& f) {
-         f.files->setFreeSpace(tempRoot, f.release.info.size + freeSpaceMargin - 1);
-       },
-       "disk", std::string("not enough free space in ") + tempRoot, false},
+       [](JobFixture& f) { f.files->setFreeSpace(tempRoot, f.release.info.size + freeSpaceMargin - 1); }, "disk",
+       std::string("not enough free space in ") + tempRoot, false},
       {"no work folder",
-       [](JobFixture& f) { f.workFiles->folderError = WorkFolderError{183, "no free work folder name", true}; },
+       [](JobFixture& f) {
+         f.workFiles->folderError = WorkFolderError{183, "no free work folder name", true};
+       },
        "disk", "work folder: no free work folder name", false},
       {"announced size differs",
        [](JobFixture& f) {
@@ -154,9 +152,8 @@ TEST(InstallJob, EveryFailureHasItsKindAndMessage) {
        "checksum", "sha512 checksum mismatch", false},
       {"disk full", [](JobFixture& f) { f.workFiles->diskCapacity = 70000; }, "disk",
        "disk: There is not enough space on the disk. (os error 112)", false},
-      {"file check cannot open",
-       [](JobFixture& f) { f.workFiles->openError = "Access is denied. (os error 5)"; }, "disk",
-       "Locked(\"Access is denied. (os error 5)\")", false},
+      {"file check cannot open", [](JobFixture& f) { f.workFiles->openError = "Access is denied. (os error 5)"; },
+       "disk", "Locked(\"Access is denied. (os error 5)\")", false},
       {"file check cannot read",
        [](JobFixture& f) { f.workFiles->readError = "The device is not ready. (os error 21)"; }, "disk",
        "Read(\"The device is not ready. (os error 21)\")", false},
@@ -211,14 +208,15 @@ TEST(InstallJob, VersionsCompareAsNumbers) {
     bool goesOn;
   };
   const Case cases[] = {
-      {{"1.2.9"}, true},       {{"1.2.10"}, true},           {{"1.2"}, true},
-      {{"1.2.3-beta"}, true},  {{"1.10.0"}, false},          {{"1.2.9", "2.0.0"}, false},
+      {{"1.2.9"}, true},      {{"1.2.10"}, true},  {{"1.2"}, true},
+      {{"1.2.3-beta"}, true}, {{"1.10.0"}, false}, {{"1.2.9", "2.0.0"}, false},
   };
   for (const auto& c : cases) {
     JobFixture f;
     // Current user first, then all users.
     f.install(InstallScope::CurrentUser, registered, c.installed[0]);
-    if (c.installed.size() > 1) f.install(InstallScope::AllUsers, "C:\\Program Files\\Tesmarind Launcher", c.installed[1]);
+    if (c.installed.size() > 1)
+      f.install(InstallScope::AllUsers, "C:\\Program Files\\Tesmarind Launcher", c.installed[1]);
     f.installNow();
     EXPECT_EQ(f.events->names().back(), c.goesOn ? "done" : "error") << c.installed[0];
   }
@@ -237,9 +235,9 @@ TEST(InstallJob, OnlyTheLatestOfTwoRunsIsHeard) {
   installCommand(f.engine, {chosen, true});
   f.jobs->runAll();  // the first run notices its flag in the download and ends silently
   const auto size = f.release.info.size;
-  EXPECT_EQ(f.events->events(), (std::vector<json>{progress(0, size), progress(size, size),
-                                                   eventPayload("installing", nullptr),
-                                                   eventPayload("done", {{"version", version}})}));
+  EXPECT_EQ(f.events->events(),
+            (std::vector<json>{progress(0, size), progress(size, size), eventPayload("installing", nullptr),
+                               eventPayload("done", {{"version", version}})}));
   EXPECT_EQ(f.runner->calls().size(), 1u);
   EXPECT_EQ(f.workFiles->removedFolders().size(), 2u) << "the cancelled download's folder, then the installed one";
 }

@@ -32,9 +32,10 @@ TEST(OpenLauncher, Outcomes) {
     });
     f.shell->setOpenResult(std::unexpected(std::string("The system cannot find the file specified. (os error 2)")));
     EXPECT_EQ(openLauncherCommand(f.engine), (json{{"success", false}}));
-    EXPECT_EQ(f.events->events(),
-              std::vector<json>{eventPayload(
-                  "error", {{"kind", "open"}, {"message", "The system cannot find the file specified. (os error 2)"}})});
+    EXPECT_EQ(
+        f.events->events(),
+        std::vector<json>{eventPayload(
+            "error", {{"kind", "open"}, {"message", "The system cannot find the file specified. (os error 2)"}})});
   }
 }
 

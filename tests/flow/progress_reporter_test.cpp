@@ -35,12 +35,11 @@ void play(const char* name, const std::vector<Report>& reports) {
 
 TEST(ProgressReporter, PacesEventsAndMeasuresTheRate) {
   play("first report always goes out with rate 0", {{0ms, 0, 1000, progress(0, 0, 1000, 0)}});
-  play("reports 50 ms apart: every other one",
-       {{0ms, 0, 1000, progress(0, 0, 1000, 0)},
-        {50ms, 100, 1000, std::nullopt},
-        {100ms, 200, 1000, progress(20, 200, 1000, 2000)},
-        {150ms, 300, 1000, std::nullopt},
-        {200ms, 400, 1000, progress(40, 400, 1000, 2000)}});
+  play("reports 50 ms apart: every other one", {{0ms, 0, 1000, progress(0, 0, 1000, 0)},
+                                                {50ms, 100, 1000, std::nullopt},
+                                                {100ms, 200, 1000, progress(20, 200, 1000, 2000)},
+                                                {150ms, 300, 1000, std::nullopt},
+                                                {200ms, 400, 1000, progress(40, 400, 1000, 2000)}});
   play("the final report is never held back",
        {{0ms, 0, 1000, progress(0, 0, 1000, 0)}, {10ms, 1000, 1000, progress(100, 1000, 1000, 100000)}});
   play("percent rounds down", {{0ms, 0, 3, progress(0, 0, 3, 0)}, {1000ms, 2, 3, progress(66, 2, 3, 2)}});
@@ -48,11 +47,10 @@ TEST(ProgressReporter, PacesEventsAndMeasuresTheRate) {
   play("rate rounds halves away from zero",
        {{0ms, 0, 1000, progress(0, 0, 1000, 0)}, {2000ms, 5, 1000, progress(0, 5, 1000, 3)}});
   // Samples older than 2 s leave the window once three or more are queued.
-  play("the rate window is about two seconds",
-       {{0ms, 0, 100000, progress(0, 0, 100000, 0)},
-        {1000ms, 1000, 100000, progress(1, 1000, 100000, 1000)},
-        {3000ms, 5000, 100000, progress(5, 5000, 100000, 2000)},
-        {3100ms, 8000, 100000, progress(8, 8000, 100000, 30000)}});
+  play("the rate window is about two seconds", {{0ms, 0, 100000, progress(0, 0, 100000, 0)},
+                                                {1000ms, 1000, 100000, progress(1, 1000, 100000, 1000)},
+                                                {3000ms, 5000, 100000, progress(5, 5000, 100000, 2000)},
+                                                {3100ms, 8000, 100000, progress(8, 8000, 100000, 30000)}});
 }
 
 TEST(ProgressReporter, AStaleRunSendsNothing) {

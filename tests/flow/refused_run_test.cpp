@@ -44,8 +44,7 @@ TEST(RefusedRun, EachStartingCommandIsRejectedAndItsTargetParked) {
     ASSERT_FALSE(answer.has_value()) << name;
     EXPECT_EQ(answer.error(), noThread) << name;
     EXPECT_EQ(f.engine.runningJobs(), 0u) << name;
-    EXPECT_EQ(f.state().parkedTarget, (InstallTarget{FreshInstall{"D:\\Games\\Tesmarind Launcher", false}}))
-        << name;
+    EXPECT_EQ(f.state().parkedTarget, (InstallTarget{FreshInstall{"D:\\Games\\Tesmarind Launcher", false}})) << name;
   }
   EXPECT_EQ(r.asked->load(), 3);
 

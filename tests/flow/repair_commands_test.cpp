@@ -20,9 +20,7 @@ const json minecraft{{"error", "MINECRAFT_OPEN"}};
 ProcessEntry launcherProcess(std::optional<std::string> image = program) {
   return {"Tesmarind Launcher.exe", std::move(image), 4242};
 }
-ProcessEntry javaw() {
-  return {"javaw.exe", std::string(roaming) + "\\Tesmarind Launcher\\Java\\bin\\javaw.exe", 77};
-}
+ProcessEntry javaw() { return {"javaw.exe", std::string(roaming) + "\\Tesmarind Launcher\\Java\\bin\\javaw.exe", 77}; }
 
 TEST(Repair, WithNothingToRepair) {
   EngineFixture f;
@@ -73,7 +71,8 @@ TEST(Repair, RefusesARegisteredFolderTheRulesRefuse) {
     EngineFixture f;
     f.install(InstallScope::CurrentUser, c.folder, "1.0.0");
     EXPECT_EQ(repairCommand(f.engine), success) << c.folder;
-    EXPECT_EQ(f.events->events(), std::vector<json>{eventPayload("error", {{"kind", "folder"}, {"message", c.message}})})
+    EXPECT_EQ(f.events->events(),
+              std::vector<json>{eventPayload("error", {{"kind", "folder"}, {"message", c.message}})})
         << c.folder;
     EXPECT_EQ(f.jobs->spawned(), 0);
     EXPECT_FALSE(f.state().parkedTarget.has_value()) << "the target is dropped";
@@ -134,7 +133,12 @@ TEST(CloseLauncher, StopsWithTheTargetParked) {
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {"minecraft", [](EngineFixture& f) { f.processes->set({launcherProcess(), javaw()}); }, minecraft, {}},
+      {"minecraft",
+       [](EngineFixture& f) {
+         f.processes->set({launcherProcess(), javaw()});
+       },
+       minecraft,
+       {}},
       {"another installer",
        [](EngineFixture& f) {
          f.processes->set({launcherProcess()});

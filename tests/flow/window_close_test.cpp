@@ -16,7 +16,8 @@ void keepADownload(EngineFixture& f) {
   f.workFiles->putFile(path, "MZ");
   auto held = f.workFiles->openHeld(path).value();
   f.engine.withState([&](EngineState& s) {
-    s.verifiedDownload = VerifiedDownload{"1.0.0", folder, std::make_shared<const LockedFile>(path, std::move(held)), {}};
+    s.verifiedDownload =
+        VerifiedDownload{"1.0.0", folder, std::make_shared<const LockedFile>(path, std::move(held)), {}};
   });
 }
 

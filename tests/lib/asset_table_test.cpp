@@ -30,12 +30,9 @@ TEST(AssetTable, ServesPageFilesDecompressedWithTheirType) {
 
 TEST(AssetTable, ContentTypesOfThePageExtensions) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/index.html", "text/html; charset=utf-8"},
-      {"/api.js", "text/javascript; charset=utf-8"},
-      {"/installer.css", "text/css; charset=utf-8"},
-      {"/locales/es.json", "application/json"},
-      {"/images/splash.png", "image/png"},
-      {"/fonts/Poppins-Medium.ttf", "font/ttf"},
+      {"/index.html", "text/html; charset=utf-8"},   {"/api.js", "text/javascript; charset=utf-8"},
+      {"/installer.css", "text/css; charset=utf-8"}, {"/locales/es.json", "application/json"},
+      {"/images/splash.png", "image/png"},           {"/fonts/Poppins-Medium.ttf", "font/ttf"},
       {"/other.bin", "application/octet-stream"},
   };
   for (auto [path, type] : cases) EXPECT_EQ(contentTypeFor(path), type) << path;
@@ -46,8 +43,8 @@ TEST(AssetTable, FindsNothingOutsideThePageFiles) {
   packed.add("/index.html", "page");
   packed.add("/secret.txt", "not a page file");  // even if a table held it
   AssetTable table(packed.table());
-  for (const char* path : {"/secret.txt", "/api.js", "/", "index.html", "/INDEX.HTML", "/index.html/",
-                           "/./index.html", "//index.html"}) {
+  for (const char* path :
+       {"/secret.txt", "/api.js", "/", "index.html", "/INDEX.HTML", "/index.html/", "/./index.html", "//index.html"}) {
     EXPECT_FALSE(table.contains(path)) << path;
     auto loaded = table.load(path);
     ASSERT_FALSE(loaded) << path;

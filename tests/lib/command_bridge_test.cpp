@@ -53,8 +53,8 @@ TEST(CommandBridge, ImmediateCommandsAnswerOnTheCallingThread) {
   BridgeFixture f;
   f.shell->setLicenceResult(false);
   const auto before = f.state();
-  for (const auto& [name, answer] : std::vector<std::pair<std::string, json>>{
-           {"retry", {{"success", true}}}, {"open_license", {{"success", false}}}}) {
+  for (const auto& [name, answer] : std::vector<std::pair<std::string, json>>{{"retry", {{"success", true}}},
+                                                                              {"open_license", {{"success", false}}}}) {
     const auto a = call(f.bridge, name);
     ASSERT_TRUE(a.value.has_value()) << name;
     EXPECT_EQ(*a.value, answer) << name;

@@ -54,9 +54,9 @@ TEST_F(BridgeTest, AKeyGivenTwiceRefusesTheMessageAndChangesNothing) {
 TEST_F(BridgeTest, MessagesFromAnyOtherOriginAreIgnored) {
   backend.script("install", [](const json&, ShellReply reply) { reply(json{{"success", true}}); });
   const json message = {{"id", 1}, {"kind", "invoke"}, {"command", "install"}};
-  for (const char* source : {"https://tesmarindsetup.invalid.evil.test/index.html",
-                             "https://tesmarindsetup.invalid@evil.test/index.html", "http://tesmarindsetup.invalid/x",
-                             "https://evil.test/index.html", "about:blank", ""})
+  for (const char* source :
+       {"https://tesmarindsetup.invalid.evil.test/index.html", "https://tesmarindsetup.invalid@evil.test/index.html",
+        "http://tesmarindsetup.invalid/x", "https://evil.test/index.html", "about:blank", ""})
     host.page(message, source);
   host.page({{"id", 2}, {"kind", "window"}, {"action", "minimize"}}, "https://evil.test/");
   EXPECT_FALSE(host.waitForReply(1, std::chrono::milliseconds(200)));

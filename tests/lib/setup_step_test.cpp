@@ -67,24 +67,26 @@ TEST(SetupStep, AWindowOrWebViewThatCannotComeUpIsTheStartFailureAndExitCodeOne)
       StartFailure failure;
       if (earlierFailure) failure.record("first");
       std::thread webView;  // fails the web view once the window is open; joined before the host goes
-      auto built = ShellApplication::build(
-          {[later, &webView](ShellBackend& backend) {
-             auto made = std::make_unique<test::FakePageHost>(backend);
-             if (!later) made->failOpen("cannot create the window");
-             test::FakePageHost* raw = made.get();
-             if (later)
-               webView = std::thread([raw] {
-                 for (int i = 0; i < 500 && !raw->opened(); ++i)
-                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                 raw->failLater("WebView2: the browser failed");
-               });
-             return made;
-           },
-           makeSetupStep([&](std::shared_ptr<EventSink>) { return f.engine; }, failure)});
+      auto built =
+          ShellApplication::build({[later, &webView](ShellBackend& backend) {
+                                     auto made = std::make_unique<test::FakePageHost>(backend);
+                                     if (!later) made->failOpen("cannot create the window");
+                                     test::FakePageHost* raw = made.get();
+                                     if (later)
+                                       webView = std::thread([raw] {
+                                         for (int i = 0; i < 500 && !raw->opened(); ++i)
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                         raw->failLater("WebView2: the browser failed");
+                                       });
+                                     return made;
+                                   },
+                                   makeSetupStep([&](std::shared_ptr<EventSink>) { return f.engine; }, failure)});
       ASSERT_TRUE(built) << built.error();
       EXPECT_EQ((*built)->run(), 1);
       if (webView.joinable()) webView.join();
-      EXPECT_EQ(failure.text(), earlierFailure ? "first" : later ? "WebView2: the browser failed" : "cannot create the window");
+      EXPECT_EQ(failure.text(), earlierFailure ? "first"
+                                : later        ? "WebView2: the browser failed"
+                                               : "cannot create the window");
     }
   }
 }

@@ -20,22 +20,21 @@ TEST(ShellApplication, SetupRegistersTheEngineOnceAndOpensTheWindow) {
   bool secondKept = true;
   std::thread page;  // joined before the host goes
 
-  auto built = ShellApplication::build(
-      {[&host](ShellBackend& backend) {
-         auto made = std::make_unique<test::FakePageHost>(backend);
-         host = made.get();
-         return made;
-       },
-       [&](ShellApplication& app) {
-         EXPECT_TRUE(app.manage(first));
-         secondKept = app.manage(second);
-         ASSERT_TRUE(app.createWindow([](std::string) {}));
-         page = std::thread([&app, &host] {
-           host->page({{"id", 1}, {"kind", "invoke"}, {"command", "get_state"}});
-           auto reply = host->waitForReply(1);
-           app.exit(reply && (*reply)["value"]["from"] == "first" ? 7 : 3);
-         });
-       }});
+  auto built = ShellApplication::build({[&host](ShellBackend& backend) {
+                                          auto made = std::make_unique<test::FakePageHost>(backend);
+                                          host = made.get();
+                                          return made;
+                                        },
+                                        [&](ShellApplication& app) {
+                                          EXPECT_TRUE(app.manage(first));
+                                          secondKept = app.manage(second);
+                                          ASSERT_TRUE(app.createWindow([](std::string) {}));
+                                          page = std::thread([&app, &host] {
+                                            host->page({{"id", 1}, {"kind", "invoke"}, {"command", "get_state"}});
+                                            auto reply = host->waitForReply(1);
+                                            app.exit(reply && (*reply)["value"]["from"] == "first" ? 7 : 3);
+                                          });
+                                        }});
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ((*built)->run(), 7);
   page.join();

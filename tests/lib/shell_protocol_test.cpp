@@ -27,8 +27,9 @@ TEST(ShellProtocol, ReadsThePagesCalls) {
   ASSERT_TRUE(unlisten);
   EXPECT_EQ(std::get<UnlistenCall>(*unlisten).listener, 4u);
 
-  const std::pair<const char*, WindowAction> actions[] = {
-      {"minimize", WindowAction::Minimize}, {"close", WindowAction::Close}, {"startDragging", WindowAction::StartDragging}};
+  const std::pair<const char*, WindowAction> actions[] = {{"minimize", WindowAction::Minimize},
+                                                          {"close", WindowAction::Close},
+                                                          {"startDragging", WindowAction::StartDragging}};
   for (auto [name, action] : actions) {
     auto window = parsePageMessage(std::string(R"({"id":5,"kind":"window","action":")") + name + "\"}");
     ASSERT_TRUE(window) << name;

@@ -27,14 +27,13 @@ TEST(WebView2Env, MatchesTheFoldedPrefixOnly) {
 
 TEST(WebView2Env, CollectsNamesFromTheBlockInOrder) {
   std::u16string block;
-  for (std::u16string_view entry : {u"=C:=C:\\Users", u"PATH=C:\\Windows", u"webview2_b=1", u"WEBVIEW2_A=x=y",
-                                    u"WEBVIEW2_=", u"WebView2"}) {
+  for (std::u16string_view entry :
+       {u"=C:=C:\\Users", u"PATH=C:\\Windows", u"webview2_b=1", u"WEBVIEW2_A=x=y", u"WEBVIEW2_=", u"WebView2"}) {
     block += entry;
     block += u'\0';
   }
   block += u'\0';
-  EXPECT_EQ(webView2VariableNames(block),
-            (std::vector<std::u16string>{u"webview2_b", u"WEBVIEW2_A", u"WEBVIEW2_"}));
+  EXPECT_EQ(webView2VariableNames(block), (std::vector<std::u16string>{u"webview2_b", u"WEBVIEW2_A", u"WEBVIEW2_"}));
   EXPECT_TRUE(webView2VariableNames(std::u16string(2, u'\0')).empty());
 }
 

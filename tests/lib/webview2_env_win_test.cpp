@@ -10,8 +10,8 @@ namespace {
 bool isSet(const wchar_t* name) { return GetEnvironmentVariableW(name, nullptr, 0) != 0; }
 
 TEST(RemoveWebView2Variables, RemovesEveryFoldedMatchAndKeepsTheRest) {
-  const wchar_t* removed[] = {L"WEBVIEW2_USER_DATA_FOLDER", L"webview2_additional_browser_arguments",
-                              L"WebView2_Foo", L"WEBVIEW2_"};
+  const wchar_t* removed[] = {L"WEBVIEW2_USER_DATA_FOLDER", L"webview2_additional_browser_arguments", L"WebView2_Foo",
+                              L"WEBVIEW2_"};
   const wchar_t* kept[] = {L"XWEBVIEW2_FOO", L"WEBVIEW2", L"TESMARIND_KEEP"};
   for (auto* n : removed) ASSERT_TRUE(SetEnvironmentVariableW(n, L"C:\\elsewhere"));
   for (auto* n : kept) ASSERT_TRUE(SetEnvironmentVariableW(n, L"1"));

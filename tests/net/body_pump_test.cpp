@@ -77,10 +77,8 @@ TEST(BodyPump, ReadErrorsAreMessagesAndInterruptionsAreRetried) {
 TEST(BodyPump, NoThreadIsAReadError) {
   auto probe = std::make_shared<BodyProbe>();
   auto asked = std::make_shared<std::atomic<int>>();
-  auto receiver = pumpBody(body(FakeBody::pieces({{"abc", std::nullopt}}), probe),
-                           test::refusingThreads(asked));
-  EXPECT_EQ(drain(receiver),
-            std::make_pair(std::string(), std::string("error: cannot start the body pump")));
+  auto receiver = pumpBody(body(FakeBody::pieces({{"abc", std::nullopt}}), probe), test::refusingThreads(asked));
+  EXPECT_EQ(drain(receiver), std::make_pair(std::string(), std::string("error: cannot start the body pump")));
   EXPECT_TRUE(std::holds_alternative<PumpEnded>(receiver.receive(10ms)));
   EXPECT_EQ(asked->load(), 1);
   EXPECT_TRUE(probe->dropped.load());
@@ -110,8 +108,11 @@ TEST(BodyPump, TimesOutWhileTheBodyStalls) {
 TEST(BodyPump, BoundedAndStopsWhenTheReceiverIsDropped) {
   auto probe = std::make_shared<BodyProbe>();
   {
-    auto receiver = pumpBody(body([] { return std::optional<BodyPiece>(BodyPiece{"0123456789", std::nullopt}); },
-                                  probe));
+    auto receiver = pumpBody(body(
+        [] {
+          return std::optional<BodyPiece>(BodyPiece{"0123456789", std::nullopt});
+        },
+        probe));
     EXPECT_TRUE(std::holds_alternative<PumpChunk>(receiver.receive(5s)));
     std::this_thread::sleep_for(100ms);
     // One taken, four queued, one read and waiting to be sent.

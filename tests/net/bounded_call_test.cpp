@@ -36,10 +36,13 @@ TEST(CallWithin, GivesUpOnACallThatDoesNotReturnAndDropsItsLateResult) {
 TEST(CallWithin, NoThreadIsAValue) {
   auto asked = std::make_shared<std::atomic<int>>(0);
   bool ran = false;
-  const auto r = callWithin<int>(10s, [&] {
-    ran = true;
-    return 1;
-  }, refusingThreads(asked));
+  const auto r = callWithin<int>(
+      10s,
+      [&] {
+        ran = true;
+        return 1;
+      },
+      refusingThreads(asked));
   EXPECT_EQ(r, std::unexpected(BoundedCallError::NoThread));
   EXPECT_EQ(*asked, 1);
   EXPECT_FALSE(ran);

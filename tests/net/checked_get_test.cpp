@@ -13,9 +13,7 @@ using test::FakeResponse;
 const std::string kFeed = "https://releases.tesmarind.test/tesmarind/launcher/releases/latest/download/latest.yml";
 const std::string kCdn = "https://objects.dl.tesmarind.test/file.exe";
 
-std::string outcome(const Result<HttpResponse, FetchError>& r) {
-  return r ? "200" : text(r.error());
-}
+std::string outcome(const Result<HttpResponse, FetchError>& r) { return r ? "200" : text(r.error()); }
 
 // URLs refused before any request is sent.
 TEST(CheckedGet, RefusesUrlsWithoutSending) {
@@ -76,18 +74,11 @@ TEST(CheckedGet, Redirects) {
        "200",
        {kFeed, rel}},
       {"host-relative location",
-       {{kFeed, FakeResponse::redirect(308, "//objects.dl.tesmarind.test/file.exe")},
-        {kCdn, FakeResponse::ok("x")}},
+       {{kFeed, FakeResponse::redirect(308, "//objects.dl.tesmarind.test/file.exe")}, {kCdn, FakeResponse::ok("x")}},
        "200",
        {kFeed, kCdn}},
-      {"302 without location",
-       {{kFeed, FakeResponse::redirect(302, std::nullopt)}},
-       "HTTP 302",
-       {kFeed}},
-      {"unusable location",
-       {{kFeed, FakeResponse::redirect(302, "https://[::1")}},
-       "blocked: location",
-       {kFeed}},
+      {"302 without location", {{kFeed, FakeResponse::redirect(302, std::nullopt)}}, "HTTP 302", {kFeed}},
+      {"unusable location", {{kFeed, FakeResponse::redirect(302, "https://[::1")}}, "blocked: location", {kFeed}},
       // Valid URLs the client cannot follow are named by their host.
       {"to another scheme",
        {{kFeed, FakeResponse::redirect(302, "gopher://Evil.example:70/x")}},
@@ -102,8 +93,11 @@ TEST(CheckedGet, Redirects) {
        "blocked: ",
        {kFeed}},
       {"to a non-ASCII host",
-       {{kFeed, FakeResponse::redirect(302, "https://B\xC3\xBC" "cher.example/x")}},
-       "blocked: b\xC3\xBC" "cher.example",
+       {{kFeed, FakeResponse::redirect(302,
+                                       "https://B\xC3\xBC"
+                                       "cher.example/x")}},
+       "blocked: b\xC3\xBC"
+       "cher.example",
        {kFeed}},
       {"to a non-ASCII download subdomain",
        {{kFeed, FakeResponse::redirect(302, "//\xC3\xBC.dl.tesmarind.test/x")}},

@@ -37,10 +37,9 @@ class FaultyHost {
     DeleteFileW(toWide(ports).c_str());
     const std::string tools = std::string(TESMARIND_SOURCE_DIR) + "/tools/release-host";
     // In a subshell of its own so that the server outlives the command.
-    const auto started = test::runOnHost("(setsid node '" + tools + "/main.mjs' --dir '" + kState +
-                                         "/release' --port-file '" + test::hostPath(ports) + "' --ca-dir '" +
-                                         kState + "/../release-host-ca' --lifetime 180 " + faults +
-                                         " </dev/null >/dev/null 2>&1 &)");
+    const auto started = test::runOnHost(
+        "(setsid node '" + tools + "/main.mjs' --dir '" + kState + "/release' --port-file '" + test::hostPath(ports) +
+        "' --ca-dir '" + kState + "/../release-host-ca' --lifetime 180 " + faults + " </dev/null >/dev/null 2>&1 &)");
     if (started != 0) return;
     for (int i = 0; i < 300 && !test::exists(ports); ++i) Sleep(50);
     const std::string text = test::readFile(ports);
@@ -92,8 +91,9 @@ class DownloadFromReleaseHost : public ::testing::Test {
     std::atomic<bool> cancel{false};
     Outcome out{std::unexpected(fetch::Network{}), {}, 0};
     const auto client = host.client();
-    out.path = downloadInstaller(*client, *files, installerTarget(wanted), *folder,
-                                 [&](std::uint64_t done, std::uint64_t) { out.lastReport = done; }, cancel);
+    out.path = downloadInstaller(
+        *client, *files, installerTarget(wanted), *folder,
+        [&](std::uint64_t done, std::uint64_t) { out.lastReport = done; }, cancel);
     out.written = test::readFile(joinPath(*folder, wanted.fileName));
     files->removeWorkFolder(*folder);
     return out;

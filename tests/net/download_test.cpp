@@ -74,12 +74,13 @@ class Download : public ::testing::Test {
   std::string target() const { return folder + "\\" + release.fileName; }
 
   Result<std::string, FetchError> run() {
-    return downloadInstaller(*http, files, installerTarget(release), folder,
-                             [this](std::uint64_t done, std::uint64_t total) {
-                               reports.emplace_back(done, total);
-                               if (onReport) onReport(done);
-                             },
-                             cancel, clock);
+    return downloadInstaller(
+        *http, files, installerTarget(release), folder,
+        [this](std::uint64_t done, std::uint64_t total) {
+          reports.emplace_back(done, total);
+          if (onReport) onReport(done);
+        },
+        cancel, clock);
   }
 
   // After any download: the body was dropped (the connection closed) and the file closed.
@@ -138,16 +139,27 @@ TEST_F(Download, SizeAndDigestFailures) {
     std::string text;
   };
   const Case cases[] = {
-      {"one byte more declared", {{content, {}}}, size + 1, fetch::SizeMismatch{size, size + 1},
+      {"one byte more declared",
+       {{content, {}}},
+       size + 1,
+       fetch::SizeMismatch{size, size + 1},
        "size mismatch: expected " + sizeText + " bytes, got " + std::to_string(size + 1)},
-      {"one byte more sent", {{content, {}}, {"x", {}}}, std::nullopt, fetch::SizeMismatch{size, size + 1},
+      {"one byte more sent",
+       {{content, {}}, {"x", {}}},
+       std::nullopt,
+       fetch::SizeMismatch{size, size + 1},
        "size mismatch: expected " + sizeText + " bytes, got " + std::to_string(size + 1)},
-      {"one byte short", {{content.substr(1), {}}}, std::nullopt, fetch::Network{"short download: " +
-       std::to_string(size - 1) + " of " + sizeText + " bytes"},
+      {"one byte short",
+       {{content.substr(1), {}}},
+       std::nullopt,
+       fetch::Network{"short download: " + std::to_string(size - 1) + " of " + sizeText + " bytes"},
        "short download: " + std::to_string(size - 1) + " of " + sizeText + " bytes"},
       {"one byte changed", {{changed, {}}}, size, fetch::ChecksumMismatch{}, "sha512 checksum mismatch"},
-      {"read error", {{content.substr(0, 5000), {}}, {"", BodyReadError{"connection reset"}}}, size,
-       fetch::Network{"connection reset"}, "connection reset"},
+      {"read error",
+       {{content.substr(0, 5000), {}}, {"", BodyReadError{"connection reset"}}},
+       size,
+       fetch::Network{"connection reset"},
+       "connection reset"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,7 +237,8 @@ struct StallingBody : std::enable_shared_from_this<StallingBody> {
     return [self = shared_from_this(), step]() -> std::optional<BodyPiece> {
       StallingBody& b = *self;
       switch ((*step)++) {
-        case 0: return BodyPiece{b.first, {}};
+        case 0:
+          return BodyPiece{b.first, {}};
         case 1:
           b.handled.wait(5000ms);
           b.clock.advance(b.stall);
@@ -235,7 +248,8 @@ struct StallingBody : std::enable_shared_from_this<StallingBody> {
             b.release.wait(10000ms);
           }
           return BodyPiece{b.rest, {}};
-        default: return std::nullopt;
+        default:
+          return std::nullopt;
       }
     };
   }
@@ -243,7 +257,8 @@ struct StallingBody : std::enable_shared_from_this<StallingBody> {
 
 TEST_F(Download, StallOfFiftyNineSecondsIsFineSixtyIsNot) {
   for (const auto& [stall, resume, expected] :
-       {std::tuple{59s, true, std::optional<std::string>()}, std::tuple{60s, false, std::optional<std::string>("no data for 60 s")}}) {
+       {std::tuple{59s, true, std::optional<std::string>()},
+        std::tuple{60s, false, std::optional<std::string>("no data for 60 s")}}) {
     SCOPED_TRACE(stall.count());
     nextRound();
     auto body = std::make_shared<StallingBody>(clock, content.substr(0, 1000), content.substr(1000), stall, resume);

@@ -17,8 +17,8 @@ class SmallDisk {
  public:
   SmallDisk(const test::ScratchDir& scratch, const std::string& name) : scratch_(scratch), path_(scratch / name) {
     CreateDirectoryW(toWide(path_).c_str(), nullptr);
-    mounted_ = test::runHostShell(scratch_.path(), "mount -t tmpfs -o size=256k tesmarind-test '" +
-                                                       test::hostPath(path_) + "'") == 0;
+    mounted_ = test::runHostShell(scratch_.path(),
+                                  "mount -t tmpfs -o size=256k tesmarind-test '" + test::hostPath(path_) + "'") == 0;
   }
   ~SmallDisk() {
     if (mounted_) test::runHostShell(scratch_.path(), "umount -l '" + test::hostPath(path_) + "'");
@@ -40,15 +40,15 @@ TEST(DownloadWin, FullDiskIsDiskWithTheSystemsText) {
   if (!disk.mounted()) GTEST_SKIP() << "this user cannot mount a tmpfs; the fake's full disk covers the path";
 
   std::string content(1 << 20, 'x');
-  ReleaseInfo release{"1.0.0", "setup.exe", sha512Of({reinterpret_cast<const std::uint8_t*>(content.data()),
-                                                      content.size()}),
+  ReleaseInfo release{"1.0.0", "setup.exe",
+                      sha512Of({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}),
                       content.size()};
   test::FakeHttp http;
   http.on(installerUrl(release.version, release.fileName), test::FakeResponse::ok(content));
   const auto files = buildWorkFileAccess();
   std::atomic<bool> cancel{false};
-  const auto result =
-      downloadInstaller(http, *files, installerTarget(release), disk.path(), [](std::uint64_t, std::uint64_t) {}, cancel);
+  const auto result = downloadInstaller(
+      http, *files, installerTarget(release), disk.path(), [](std::uint64_t, std::uint64_t) {}, cancel);
   ASSERT_FALSE(result);
   const std::string message = text(result.error());
   EXPECT_TRUE(std::holds_alternative<fetch::Disk>(result.error())) << message;

@@ -25,9 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Wine maps the Linux file system to drive Z:.
-std::string statePath(const std::string& name) {
-  return std::string("Z:") + TESMARIND_RELEASE_HOST_STATE + "/" + name;
-}
+std::string statePath(const std::string& name) { return std::string("Z:") + TESMARIND_RELEASE_HOST_STATE + "/" + name; }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,9 +74,12 @@ std::string readAll(HttpResponse& response) {
   std::string out;
   for (int i = 0; i < 10000; ++i) {
     auto m = receiver.receive(20s);
-    if (auto* c = std::get_if<PumpChunk>(&m)) out.append(reinterpret_cast<const char*>(c->bytes.data()), c->bytes.size());
-    else if (std::holds_alternative<PumpEnded>(m)) return out;
-    else return out + "<<read error or time-out>>";
+    if (auto* c = std::get_if<PumpChunk>(&m))
+      out.append(reinterpret_cast<const char*>(c->bytes.data()), c->bytes.size());
+    else if (std::holds_alternative<PumpEnded>(m))
+      return out;
+    else
+      return out + "<<read error or time-out>>";
   }
   return out;
 }
@@ -254,7 +255,8 @@ TEST_F(HttpClientWin, NoProxyHostsAreReachedDirectly) {
 
 // The bridge serves this process's connections and closes others unanswered.
 TEST_F(HttpClientWin, SocksBridgeServesOnlyThisProcess) {
-  auto bridge = startSocksBridge(ProxyServer{ProxyKind::Socks5h, "127.0.0.1", static_cast<std::uint16_t>(host().socks)});
+  auto bridge =
+      startSocksBridge(ProxyServer{ProxyKind::Socks5h, "127.0.0.1", static_cast<std::uint16_t>(host().socks)});
   ASSERT_TRUE(bridge) << bridge.error();
   const std::uint16_t port = (*bridge)->port();
   // This process: the same request the second process sends is answered.

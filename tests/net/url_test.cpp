@@ -42,16 +42,20 @@ TEST(Url, WebPlatformTestData) {
     Result<Url, UrlFailure> result = std::unexpected(UrlFailure::Invalid);
     if (hasBase) {
       auto b = parseUrlDetailed(baseText);
-      if (b) base = *b;
-      else if (b.error() == UrlFailure::NeedsIdna) result = std::unexpected(UrlFailure::NeedsIdna);
+      if (b)
+        base = *b;
+      else if (b.error() == UrlFailure::NeedsIdna)
+        result = std::unexpected(UrlFailure::NeedsIdna);
     }
     if (!hasBase || base || result.error() != UrlFailure::NeedsIdna)
       result = parseUrlDetailed(input, base ? &*base : nullptr);
 
     if (!expectFailure && protocol != "http:" && protocol != "https:") {
       ++otherScheme;
-      if (!result) ++refusedOther;
-      else failures << "accepted other scheme: " << input << "\n";
+      if (!result)
+        ++refusedOther;
+      else
+        failures << "accepted other scheme: " << input << "\n";
       continue;
     }
     if (!expectFailure && !result && result.error() == UrlFailure::NeedsIdna &&
@@ -65,10 +69,9 @@ TEST(Url, WebPlatformTestData) {
       ok = !result;
     } else {
       ok = result && result->href() == c["href"] && result->scheme + ":" == protocol &&
-           result->username == c["username"] && result->password == c["password"] &&
-           result->host == c["hostname"] &&
-           (result->port ? std::to_string(*result->port) : "") == c["port"] &&
-           result->path == c["pathname"] && search(*result) == c["search"] && hash(*result) == c["hash"];
+           result->username == c["username"] && result->password == c["password"] && result->host == c["hostname"] &&
+           (result->port ? std::to_string(*result->port) : "") == c["port"] && result->path == c["pathname"] &&
+           search(*result) == c["search"] && hash(*result) == c["hash"];
     }
     if (ok) {
       ++passed;
@@ -78,9 +81,8 @@ TEST(Url, WebPlatformTestData) {
                << (result ? result->href() : "failure") << "\n";
     }
   }
-  std::cout << "WPT URL data: " << passed << " passed of " << counted << " counted cases; " << refusedOther
-            << " of " << otherScheme << " other-scheme cases refused; " << idna
-            << " cases needing IDNA not counted\n";
+  std::cout << "WPT URL data: " << passed << " passed of " << counted << " counted cases; " << refusedOther << " of "
+            << otherScheme << " other-scheme cases refused; " << idna << " cases needing IDNA not counted\n";
   EXPECT_EQ(passed, counted) << failures.str();
   EXPECT_EQ(refusedOther, otherScheme) << failures.str();
   EXPECT_GT(counted, 400);
@@ -89,7 +91,10 @@ TEST(Url, WebPlatformTestData) {
 TEST(Url, RefusalReasons) {
   EXPECT_EQ(parseUrlDetailed("ftp://example.com/").error(), UrlFailure::UnsupportedScheme);
   EXPECT_EQ(parseUrlDetailed("file:///c:/x").error(), UrlFailure::UnsupportedScheme);
-  EXPECT_EQ(parseUrlDetailed("https://b\xC3\xBC" "cher.example/").error(), UrlFailure::NeedsIdna);
+  EXPECT_EQ(parseUrlDetailed("https://b\xC3\xBC"
+                             "cher.example/")
+                .error(),
+            UrlFailure::NeedsIdna);
   EXPECT_EQ(parseUrlDetailed("https://xn--bcher-kva.example/").error(), UrlFailure::NeedsIdna);
   EXPECT_EQ(parseUrlDetailed("https://%C3%BC.example/").error(), UrlFailure::NeedsIdna);
   EXPECT_EQ(parseUrlDetailed("https://exa mple.com/").error(), UrlFailure::Invalid);

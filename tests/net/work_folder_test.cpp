@@ -6,7 +6,7 @@ namespace tesmarind {
 namespace {
 
 constexpr std::uint64_t hour = 3600ULL * 10000000ULL;  // in FILETIME units
-constexpr std::uint64_t now = 134000000000000000ULL;  // late 2025
+constexpr std::uint64_t now = 134000000000000000ULL;   // late 2025
 
 TEST(WorkFolder, NameAndAccessList) {
   EXPECT_EQ(workFolderName(4312, 1765600000123456700ULL, 0), "TesmarindSetup-4312-1765600000123456700-0");

@@ -50,8 +50,8 @@ TEST(WorkFolderAccess, DescriptorFromTheTokensUser) {
   EXPECT_EQ(*sddl, workFolderSddl(user));
 
   PSECURITY_DESCRIPTOR sd = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(toWide(*sddl).c_str(), SDDL_REVISION_1, &sd,
-                                                                   nullptr));
+  ASSERT_TRUE(
+      ConvertStringSecurityDescriptorToSecurityDescriptorW(toWide(*sddl).c_str(), SDDL_REVISION_1, &sd, nullptr));
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   ASSERT_TRUE(GetSecurityDescriptorControl(sd, &control, &revision));
@@ -79,8 +79,8 @@ TEST(CreateWorkFolder, NamesFolderByProcessAndTime) {
   const auto folder = createWorkFolder(base.path());
   ASSERT_TRUE(folder) << folder.error().text;
   const std::string name = folder->substr(base.path().size() + 1);
-  EXPECT_TRUE(std::regex_match(name, std::regex("TesmarindSetup-" + std::to_string(GetCurrentProcessId()) +
-                                                "-[1-9][0-9]{18}-0")))
+  EXPECT_TRUE(std::regex_match(
+      name, std::regex("TesmarindSetup-" + std::to_string(GetCurrentProcessId()) + "-[1-9][0-9]{18}-0")))
       << name;
   EXPECT_TRUE(GetFileAttributesW(toWide(*folder).c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -113,10 +113,9 @@ TEST(CreateWorkFolder, OtherErrorsAreReportedAtOnce) {
 
 // Makes a host symbolic link `link` to `target` (what Wine shows as a link:
 // a folder link as a reparse point with tag 0, a file link as a plain file).
-::testing::AssertionResult hostLink(const ScratchDir& scratch, const std::string& target,
-                                    const std::string& link) {
-  const int status = test::runHostShell(
-      scratch.path(), "ln -s '" + test::hostPath(target) + "' '" + test::hostPath(link) + "'");
+::testing::AssertionResult hostLink(const ScratchDir& scratch, const std::string& target, const std::string& link) {
+  const int status =
+      test::runHostShell(scratch.path(), "ln -s '" + test::hostPath(target) + "' '" + test::hostPath(link) + "'");
   if (status == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "ln -s " << target << " " << link << ": " << status;
 }
@@ -176,11 +175,10 @@ TEST(RemoveWorkFolder, EntriesSwappedForLinksAfterTheListingAreNotFollowed) {
     if (!fromWide(listed).ends_with("TesmarindSetup-1-3-0") || swaps++ != 0) return;
     const std::string w = test::hostPath(*folder);
     const std::string o = test::hostPath(outside.path());
-    EXPECT_EQ(test::runHostShell(outside.path(), "mv '" + w + "/sub' '" + w +
-                                                     "/sub-moved' && ln -s '" + o + "' '" + w +
+    EXPECT_EQ(test::runHostShell(outside.path(), "mv '" + w + "/sub' '" + w + "/sub-moved' && ln -s '" + o + "' '" + w +
                                                      "/sub' && mv '" + w + "/installer.exe' '" + w +
-                                                     "/installer-moved' && ln -s '" + o +
-                                                     "/keep.txt' '" + w + "/installer.exe'"),
+                                                     "/installer-moved' && ln -s '" + o + "/keep.txt' '" + w +
+                                                     "/installer.exe'"),
               0);
   };
   removeFolderTree(*folder, checks);
@@ -225,8 +223,7 @@ TEST(TemporaryFolder, ALookupThatFailsGivesNoFolder) {
   sweepStaleWorkFolders(none);
   const bool staleKept = exists(stale);
   const auto made = createWorkFolderAt(none, 17, 5);
-  const bool madeInCwd =
-      exists(cwd / "TesmarindSetup-17-5-0") || exists(root + "TesmarindSetup-17-5-0");
+  const bool madeInCwd = exists(cwd / "TesmarindSetup-17-5-0") || exists(root + "TesmarindSetup-17-5-0");
 
   SetCurrentDirectoryW(saved);
   RemoveDirectoryW(toWide(stale).c_str());
@@ -262,12 +259,12 @@ TEST(SweepStaleWorkFolders, KeepsAndRemovesByTheRules) {
   ASSERT_TRUE(test::writeFile(base / "TesmarindSetup-file", "x"));
   ASSERT_TRUE(test::setLastWriteTime(base / "TesmarindSetup-file", now - 25 * hour));
   // The link's target is old too, so only the link rule can keep it.
-  ASSERT_EQ(test::runHostShell(outside.path(), "touch -d '3 days ago' '" + test::hostPath(outside.path()) +
-                                                  "' && ln -s '" + test::hostPath(outside.path()) + "' '" +
-                                                  test::hostPath(base / "TesmarindSetup-link") +
-                                                  "' && touch -h -d '3 days ago' '" +
-                                                  test::hostPath(base / "TesmarindSetup-link") + "'"),
-            0);
+  ASSERT_EQ(
+      test::runHostShell(outside.path(),
+                         "touch -d '3 days ago' '" + test::hostPath(outside.path()) + "' && ln -s '" +
+                             test::hostPath(outside.path()) + "' '" + test::hostPath(base / "TesmarindSetup-link") +
+                             "' && touch -h -d '3 days ago' '" + test::hostPath(base / "TesmarindSetup-link") + "'"),
+      0);
 
   // Wine reports every file as the user's own, so another user's folder is
   // told apart by name; every other folder gets the real rule.
@@ -281,8 +278,7 @@ TEST(SweepStaleWorkFolders, KeepsAndRemovesByTheRules) {
 
   EXPECT_FALSE(exists(base / "TesmarindSetup-1-2-3"));
   for (const char* kept : {"TesmarindSetup-4-5-6", "TesmarindSetup-23h", "TesmarindSetup-future",
-                           "tesmarindsetup-other-case", "TesmarindSetup", "TesmarindSetup-file",
-                           "TesmarindSetup-link"})
+                           "tesmarindsetup-other-case", "TesmarindSetup", "TesmarindSetup-file", "TesmarindSetup-link"})
     EXPECT_TRUE(exists(base / kept)) << kept;
   EXPECT_EQ(test::readFile(outside / "keep.txt"), "precious");
 }

@@ -63,8 +63,8 @@ TEST(FolderRules, Validation) {
       {std::string("C:\\Ga\0mes", 9), "BadCharacter"},
       {"C:\\Ga\tmes", "BadCharacter"},
       {"C:\\Ga\x7Fmes", "BadCharacter"},
-      {"C:\\Ga\xC2\x85mes", "BadCharacter"},   // U+0085
-      {"C:\\Ga\xC2\xA0mes", ""},               // U+00A0 is fine
+      {"C:\\Ga\xC2\x85mes", "BadCharacter"},  // U+0085
+      {"C:\\Ga\xC2\xA0mes", ""},              // U+00A0 is fine
   };
   for (const auto& [folder, expected] : cases) {
     const auto problem = validateFolder(folder);
@@ -84,10 +84,14 @@ TEST(FolderRules, OverlapAndSamePath) {
 
 TEST(FolderRules, ComponentCount) {
   const std::pair<std::string, std::size_t> cases[] = {
-      {"C:\\", 2},          {"C:", 1},
-      {"C:\\Users\\u", 4},  {"C:\\Users\\\\u\\.\\", 4},
-      {"C:/Users/u/", 4},   {"\\\\srv\\share", 2},
-      {"\\\\srv\\share\\x", 3}, {"Games\\X", 2},
+      {"C:\\", 2},
+      {"C:", 1},
+      {"C:\\Users\\u", 4},
+      {"C:\\Users\\\\u\\.\\", 4},
+      {"C:/Users/u/", 4},
+      {"\\\\srv\\share", 2},
+      {"\\\\srv\\share\\x", 3},
+      {"Games\\X", 2},
       {"C:\\a\\..\\b", 5},
   };
   for (const auto& [path, count] : cases) EXPECT_EQ(componentCount(path), count) << path;
@@ -103,8 +107,8 @@ class Rules : public ::testing::Test {
 
 TEST_F(Rules, ForbiddenIsTheDataFolderItsContentsAndItsAncestors) {
   for (const std::string& folder :
-       {roaming, roaming + "\\Tesmarind Launcher", roaming + "\\tesmarind launcher\\Java\\x",
-        std::string("C:\\Users"), std::string("C:\\"),
+       {roaming, roaming + "\\Tesmarind Launcher", roaming + "\\tesmarind launcher\\Java\\x", std::string("C:\\Users"),
+        std::string("C:\\"),
         // Written another way that Windows reads as the same folder.
         roaming + "\\\\Tesmarind Launcher", roaming + "\\.\\Tesmarind Launcher",
         std::string("C:\\\\Users\\ana\\AppData//Roaming\\Tesmarind Launcher\\\\Java")})
@@ -126,19 +130,15 @@ TEST_F(Rules, ForbiddenThroughALinkIsFoundOnlyAfterThePlainTest) {
 
 TEST_F(Rules, RegisteredFolderReasons) {
   EXPECT_EQ(checkRegisteredFolder("C:\\Games\\TL", roaming, fs), std::nullopt);
-  EXPECT_EQ(checkRegisteredFolder("C:\\", roaming, fs),
-            "the registered folder is not valid (TooShallow)");
-  EXPECT_EQ(checkRegisteredFolder("Games", roaming, fs),
-            "the registered folder is not valid (NotAbsolute)");
-  EXPECT_EQ(checkRegisteredFolder(roaming + "\\Tesmarind Launcher\\bin", roaming, fs),
-            "the launcher's data folder");
+  EXPECT_EQ(checkRegisteredFolder("C:\\", roaming, fs), "the registered folder is not valid (TooShallow)");
+  EXPECT_EQ(checkRegisteredFolder("Games", roaming, fs), "the registered folder is not valid (NotAbsolute)");
+  EXPECT_EQ(checkRegisteredFolder(roaming + "\\Tesmarind Launcher\\bin", roaming, fs), "the launcher's data folder");
 }
 
 TEST_F(Rules, ProtectedWhenNotElevatedFollowsTheProbe) {
   fs.setWritable("C:\\Program Files\\Tesmarind Launcher", false);
   EXPECT_TRUE(isProtectedFolder("C:\\Program Files\\Tesmarind Launcher", false, profile, fs));
-  EXPECT_FALSE(isProtectedFolder(profile + "\\AppData\\Local\\Programs\\Tesmarind Launcher", false,
-                                 profile, fs));
+  EXPECT_FALSE(isProtectedFolder(profile + "\\AppData\\Local\\Programs\\Tesmarind Launcher", false, profile, fs));
   EXPECT_FALSE(isProtectedFolder("C:\\Windows", false, profile, fs)) << "the probe decides, not the path";
 }
 

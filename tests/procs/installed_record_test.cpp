@@ -35,8 +35,11 @@ TEST_F(Record, FolderIsTrimmedAndUnquoted) {
       {"C:\\Games\\TL", "C:\\Games\\TL"},
       {"  \"C:\\Games\\TL\"\t", "C:\\Games\\TL"},
       {"\"\"C:\\A B\\\"\"", "C:\\A B\\"},
-      {"\xE2\x80\x83" "C:\\X" "\xC2\xA0", "C:\\X"},  // em space, no-break space
-      {"\" C:\\X \"", " C:\\X "},                     // blanks inside quotes stay
+      {"\xE2\x80\x83"
+       "C:\\X"
+       "\xC2\xA0",
+       "C:\\X"},                   // em space, no-break space
+      {"\" C:\\X \"", " C:\\X "},  // blanks inside quotes stay
       {"\"\"", ""},
       {"  \"\"\"  ", ""},
       {"\" \"", " "},
@@ -80,8 +83,7 @@ TEST_F(Record, FindPrefersCurrentUserAndNeedsTheProgramFile) {
             (InstalledRecord{"C:\\Program Files\\TL", "9.0.0", InstallScope::AllUsers}));
 
   fs.addFile("C:\\User\\TL\\Tesmarind Launcher.exe");
-  EXPECT_EQ(findInstalledRecord(registry, fs),
-            (InstalledRecord{"C:\\User\\TL", "1.0.0", InstallScope::CurrentUser}));
+  EXPECT_EQ(findInstalledRecord(registry, fs), (InstalledRecord{"C:\\User\\TL", "1.0.0", InstallScope::CurrentUser}));
   EXPECT_EQ(installedRecords(registry, fs).size(), 2u);
 }
 

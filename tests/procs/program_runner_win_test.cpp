@@ -53,8 +53,7 @@ TEST_F(InstallerRun, PerUserInstallIntoAFolderWithSpaces) {
   test::ScopedEnv log("TESMARIND_FIXTURE_ARGS_LOG", temp.sub("args.txt"));
   EXPECT_EQ(install(folder, false), (RunOutcome{RunOutcome::Exited{0}}));
   // NSIS takes "/D=" off the parameters it passes on; the rest arrive in order.
-  EXPECT_EQ(test::readFileText(temp.sub("args.txt")),
-            "params=/S /currentuser\r\ninstdir=" + folder + "\r\n");
+  EXPECT_EQ(test::readFileText(temp.sub("args.txt")), "params=/S /currentuser\r\ninstdir=" + folder + "\r\n");
 
   const auto record = checkInstalled(registry, *fs, InstallScope::CurrentUser, version);
   ASSERT_TRUE(record);
@@ -126,8 +125,7 @@ TEST(ProgramRunner, CommandLineIsQuotedProgramAndRawArguments) {
   // "--close-for-repair" makes the stand-in exit at once (0) after logging.
   EXPECT_EQ(buildProgramRunner()->runAndWait(program, "--close-for-repair", false),
             (RunOutcome{RunOutcome::Exited{0}}));
-  EXPECT_NE(test::readFileText(temp.sub("log.txt"))
-                .find("cmdline=\"" + program + "\" --close-for-repair\r\n"),
+  EXPECT_NE(test::readFileText(temp.sub("log.txt")).find("cmdline=\"" + program + "\" --close-for-repair\r\n"),
             std::string::npos)
       << test::readFileText(temp.sub("log.txt"));
 }
@@ -173,8 +171,8 @@ BOOL WINAPI scriptedShellExecuteEx(SHELLEXECUTEINFOW* info) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION pi{};
     std::wstring cmd = L"cmd.exe /c exit 7";
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &pi))
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &pi))
       return FALSE;
     CloseHandle(pi.hThread);
     info->hProcess = pi.hProcess;
@@ -197,8 +195,7 @@ TEST(ProgramRunner, ElevatedOutcomesAndTheRunasRequest) {
   EXPECT_EQ(seen.nShow, SW_HIDE);
 
   scriptedError = ERROR_ACCESS_DENIED;
-  EXPECT_EQ(runner->runAndWait("C:\\setup.exe", "/S", true),
-            (RunOutcome{RunOutcome::NotStarted{ERROR_ACCESS_DENIED}}));
+  EXPECT_EQ(runner->runAndWait("C:\\setup.exe", "/S", true), (RunOutcome{RunOutcome::NotStarted{ERROR_ACCESS_DENIED}}));
   scriptedError = 0;
   scriptedNoHandle = true;
   EXPECT_EQ(runner->runAndWait("C:\\setup.exe", "/S", true), (RunOutcome{RunOutcome::NotStarted{-1}}));

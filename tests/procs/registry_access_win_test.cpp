@@ -19,10 +19,11 @@ class ReadString : public ::testing::Test {
 
 TEST_F(ReadString, ReadsTextAsUtf8) {
   ASSERT_TRUE(writer.setString(HKEY_CURRENT_USER, testKey, "plain", L"C:\\Games\\Tesmarind"));
-  ASSERT_TRUE(writer.setString(HKEY_CURRENT_USER, testKey, "wide",
-                               L"C:\\Juegos\\\u00D1and\u00FA \U0001F3AE"));
+  ASSERT_TRUE(writer.setString(HKEY_CURRENT_USER, testKey, "wide", L"C:\\Juegos\\\u00D1and\u00FA \U0001F3AE"));
   EXPECT_EQ(read("plain"), "C:\\Games\\Tesmarind");
-  EXPECT_EQ(read("wide"), "C:\\Juegos\\\xC3\x91" "and\xC3\xBA \xF0\x9F\x8E\xAE");
+  EXPECT_EQ(read("wide"),
+            "C:\\Juegos\\\xC3\x91"
+            "and\xC3\xBA \xF0\x9F\x8E\xAE");
 }
 
 TEST_F(ReadString, MissingKeyValueOrWrongTypeIsAbsent) {
@@ -33,8 +34,7 @@ TEST_F(ReadString, MissingKeyValueOrWrongTypeIsAbsent) {
   EXPECT_EQ(read("dword"), std::nullopt);
   EXPECT_EQ(read("binary"), std::nullopt);
   EXPECT_EQ(read("no such value"), std::nullopt);
-  EXPECT_EQ(WinRegistryAccess{}.readString(InstallScope::CurrentUser, testKey + "\\Missing", "plain"),
-            std::nullopt);
+  EXPECT_EQ(WinRegistryAccess{}.readString(InstallScope::CurrentUser, testKey + "\\Missing", "plain"), std::nullopt);
 }
 
 TEST_F(ReadString, EmptyValuesAreAbsent) {
@@ -58,13 +58,14 @@ TEST_F(ReadString, TextEndsAtTheFirstNulAndBadSurrogatesAreReplaced) {
   const wchar_t embedded[] = {L'a', L'b', 0, L'c', L'd', 0};
   ASSERT_TRUE(writer.setRaw(HKEY_CURRENT_USER, testKey, "embedded", REG_SZ, embedded, sizeof embedded));
   const wchar_t unterminated[] = {L'9', L'2', L'.', L'0'};
-  ASSERT_TRUE(writer.setRaw(HKEY_CURRENT_USER, testKey, "unterminated", REG_SZ, unterminated,
-                            sizeof unterminated));
+  ASSERT_TRUE(writer.setRaw(HKEY_CURRENT_USER, testKey, "unterminated", REG_SZ, unterminated, sizeof unterminated));
   const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
   ASSERT_TRUE(writer.setRaw(HKEY_CURRENT_USER, testKey, "lone", REG_SZ, lone, sizeof lone));
   EXPECT_EQ(read("embedded"), "ab");
   EXPECT_EQ(read("unterminated"), "92.0");
-  EXPECT_EQ(read("lone"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(read("lone"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST_F(ReadString, ScopeSelectsTheHive) {

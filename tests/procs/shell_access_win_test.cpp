@@ -106,8 +106,7 @@ TEST_F(ShellTest, ElevatedOpenGoesThroughExplorerUnderTheDesktopShell) {
   ASSERT_TRUE(test::waitUntil([] { return GetShellWindow() != nullptr; }));
 
   ASSERT_TRUE(buildShellAccess(true, WorkFolderMaker{})->openLauncher(program));
-  ASSERT_TRUE(test::waitUntil([&] { return log().find("cmdline=\"" + program + "\"") != std::string::npos; }))
-      << log();
+  ASSERT_TRUE(test::waitUntil([&] { return log().find("cmdline=\"" + program + "\"") != std::string::npos; })) << log();
   // Started by explorer.exe, not by us, and with the shell's token.
   EXPECT_EQ(log().find("ppid=" + std::to_string(GetCurrentProcessId()) + " "), std::string::npos) << log();
   EXPECT_NE(log().find("elevated=0 "), std::string::npos) << log();
@@ -121,7 +120,8 @@ TEST_F(ShellTest, ElevatedOpenGoesThroughExplorerUnderTheDesktopShell) {
 }
 
 TEST_F(ShellTest, OpeningAMissingLauncherGivesTheSystemText) {
-  const auto result = buildShellAccess(false, WorkFolderMaker{})->openLauncher(temp.sub("gone\\Tesmarind Launcher.exe"));
+  const auto result =
+      buildShellAccess(false, WorkFolderMaker{})->openLauncher(temp.sub("gone\\Tesmarind Launcher.exe"));
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().find("(os error "), std::string::npos) << result.error();
 }
@@ -200,9 +200,9 @@ TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
     ASSERT_TRUE(shell);
     EXPECT_TRUE(test::waitUntil([] { return GetShellWindow() != nullptr; }));
     EXPECT_TRUE(buildShellAccess(true, workFoldersUnder(temp.path()))->showLicence());
-    EXPECT_TRUE(test::waitUntil([&] {
-      return test::readFileText(shellLog).find("notepad.exe") != std::string::npos;
-    }, std::chrono::seconds(10))) << test::readFileText(shellLog);
+    EXPECT_TRUE(test::waitUntil([&] { return test::readFileText(shellLog).find("notepad.exe") != std::string::npos; },
+                                std::chrono::seconds(10)))
+        << test::readFileText(shellLog);
     const std::string viewers = test::readFileText(shellLog);
     EXPECT_NE(viewers.find("notepad.exe elevated=0"), std::string::npos) << viewers;
     EXPECT_EQ(viewers.find("elevated=1"), std::string::npos) << viewers;
@@ -213,8 +213,7 @@ TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
   for (const std::string& folder : folders)
     EXPECT_EQ(test::readFileText(folder + "\\Tesmarind Launcher - Licencia.txt"), licenceText()) << folder;
   EXPECT_FALSE(buildShellAccess(false, [] { return std::optional<std::string>(); })->showLicence());
-  EXPECT_FALSE(buildShellAccess(false, [&] { return std::optional<std::string>(temp.sub("missing")); })
-                   ->showLicence());
+  EXPECT_FALSE(buildShellAccess(false, [&] { return std::optional<std::string>(temp.sub("missing")); })->showLicence());
   EXPECT_FALSE(buildShellAccess(false, workFoldersUnder(temp.sub("no such root")))->showLicence());
   Sleep(1000);
   stopNewProcesses(before);

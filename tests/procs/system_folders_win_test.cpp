@@ -20,8 +20,7 @@ TEST(SystemFolders, KnownFoldersAndTheProgramsFallback) {
   const std::string programs = userProgramFilesFolder();
   ASSERT_FALSE(programs.empty());
   EXPECT_TRUE(samePath(programs, profile + "\\AppData\\Local\\Programs")) << programs;
-  EXPECT_TRUE(samePath(defaultInstallFolder(programs),
-                       profile + "\\AppData\\Local\\Programs\\Tesmarind Launcher"));
+  EXPECT_TRUE(samePath(defaultInstallFolder(programs), profile + "\\AppData\\Local\\Programs\\Tesmarind Launcher"));
   EXPECT_TRUE(samePath(windowsFolder(), "C:\\windows"));
 }
 
@@ -40,8 +39,8 @@ TEST(SystemFolders, ElevationFollowsTheToken) {
   // The copy fails when its expectation is wrong, which also shows that it ran.
   auto unelevatedCopyExitCode = [&](const char* expectation) {
     test::ScopedEnv env("TESMARIND_EXPECT_ELEVATED", expectation);
-    HANDLE child = test::startProgramUnelevated(
-        fromWide(self), "--gtest_filter=SystemFolders.ElevationFollowsTheToken");
+    HANDLE child =
+        test::startProgramUnelevated(fromWide(self), "--gtest_filter=SystemFolders.ElevationFollowsTheToken");
     DWORD code = 99;
     if (child && WaitForSingleObject(child, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(child, &code);
     if (child) CloseHandle(child);

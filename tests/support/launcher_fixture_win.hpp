@@ -33,8 +33,7 @@ class TempFolder {
     GetTempPathW(MAX_PATH, base);
     static int counter = 0;
     path_ = std::filesystem::path(base) /
-            (L"tesmarind-procs-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-             std::to_wstring(++counter));
+            (L"tesmarind-procs-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
     std::filesystem::create_directories(path_);
   }
   TempFolder(const TempFolder&) = delete;
@@ -77,13 +76,12 @@ inline bool waitUntil(const std::function<bool()>& condition,
 
 inline void copyFileTo(const std::string& from, const std::string& to) {
   std::filesystem::create_directories(std::filesystem::path(toWide(to)).parent_path());
-  std::filesystem::copy_file(toWide(from), toWide(to),
-                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(toWide(from), toWide(to), std::filesystem::copy_options::overwrite_existing);
 }
 
 inline std::string readFileText(const std::string& path) {
-  HANDLE h = CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {};
   std::string out;
   char buf[4096];
@@ -100,8 +98,7 @@ inline HANDLE startProgram(const std::string& program, const std::string& args =
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info))
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return nullptr;
   CloseHandle(info.hThread);
   return info.hProcess;
@@ -114,8 +111,8 @@ inline HANDLE startProgramUnelevated(const std::string& program, const std::stri
   const auto linked = tokenRecord<TOKEN_LINKED_TOKEN>(GetCurrentProcess(), TokenLinkedToken);
   if (!linked) return nullptr;
   HANDLE primary = nullptr;
-  const BOOL dup = DuplicateTokenEx(linked->LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
-                                    TokenPrimary, &primary);
+  const BOOL dup =
+      DuplicateTokenEx(linked->LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary);
   CloseHandle(linked->LinkedToken);
   if (!dup) return nullptr;
   std::wstring commandLine = L"\"" + toWide(program) + L"\"";
@@ -123,8 +120,8 @@ inline HANDLE startProgramUnelevated(const std::string& program, const std::stri
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessAsUserW(primary, nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                                            0, nullptr, nullptr, &startup, &info);
+  const BOOL started = CreateProcessAsUserW(primary, nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                            nullptr, &startup, &info);
   CloseHandle(primary);
   if (!started) return nullptr;
   CloseHandle(info.hThread);

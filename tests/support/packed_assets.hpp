@@ -15,8 +15,8 @@ class PackedAssets {
   void add(std::string path, const std::string& content) {
     uLongf size = compressBound(static_cast<uLong>(content.size()));
     std::vector<unsigned char> packed(size);
-    compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(content.data()),
-              static_cast<uLong>(content.size()), 9);
+    compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(content.data()), static_cast<uLong>(content.size()),
+              9);
     packed.resize(size);
     paths_.push_back(std::move(path));
     bytes_.push_back(std::move(packed));

@@ -21,12 +21,11 @@ class RegistryWriter {
   }
 
   // Raw bytes of any type; `view` is KEY_WOW64_64KEY or KEY_WOW64_32KEY.
-  bool setRaw(HKEY hive, const std::string& key, const std::string& value, DWORD type,
-              const void* data, DWORD bytes, REGSAM view = KEY_WOW64_64KEY) {
+  bool setRaw(HKEY hive, const std::string& key, const std::string& value, DWORD type, const void* data, DWORD bytes,
+              REGSAM view = KEY_WOW64_64KEY) {
     HKEY k = nullptr;
     const std::wstring path = toWide(key);
-    if (RegCreateKeyExW(hive, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &k,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(hive, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &k, nullptr) != ERROR_SUCCESS)
       return false;
     created_.push_back({hive, path, view});
     const std::wstring name = toWide(value);
@@ -37,8 +36,8 @@ class RegistryWriter {
 
   bool setString(HKEY hive, const std::string& key, const std::string& value, const std::wstring& text,
                  REGSAM view = KEY_WOW64_64KEY) {
-    return setRaw(hive, key, value, REG_SZ, text.c_str(),
-                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), view);
+    return setRaw(hive, key, value, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)),
+                  view);
   }
 
  private:

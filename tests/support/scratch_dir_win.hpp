@@ -22,8 +22,8 @@ namespace tesmarind::test {
 // when not running under Wine.
 inline std::string hostPath(const std::string& windowsPath) {
   using Fn = char*(__cdecl*)(const wchar_t*);
-  const auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  const auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (fn == nullptr) return {};
   char* unix = fn(toWide(windowsPath).c_str());
   if (unix == nullptr) return {};
@@ -39,9 +39,8 @@ inline std::string hostPath(const std::string& windowsPath) {
 inline int runHostShell(const std::string& scratch, const std::string& script) {
   const std::string marker = joinPath(scratch, "host-shell-status");
   DeleteFileW(toWide(marker).c_str());
-  std::wstring command = L"Z:\\bin\\sh -c \"" + toWide(script) + L"; echo $? > '" +
-                         toWide(hostPath(marker)) + L".tmp' && mv '" + toWide(hostPath(marker)) +
-                         L".tmp' '" + toWide(hostPath(marker)) + L"'\"";
+  std::wstring command = L"Z:\\bin\\sh -c \"" + toWide(script) + L"; echo $? > '" + toWide(hostPath(marker)) +
+                         L".tmp' && mv '" + toWide(hostPath(marker)) + L".tmp' '" + toWide(hostPath(marker)) + L"'\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -67,8 +66,7 @@ inline bool exists(const std::string& path) {
 // host's rm, which does not follow them either.
 inline void removeTestFolder(const std::string& path) {
   removeWorkFolder(path);
-  if (exists(path) && !hostPath(path).empty())
-    runHostShell(userTempFolder(), "rm -rf '" + hostPath(path) + "'");
+  if (exists(path) && !hostPath(path).empty()) runHostShell(userTempFolder(), "rm -rf '" + hostPath(path) + "'");
 }
 
 // A fresh folder under the temporary folder, removed with everything in it
@@ -103,9 +101,9 @@ inline std::string readFile(const std::string& path) {
 
 // Sets a file's or folder's last-write time to `fileTime` (100 ns since 1601).
 inline bool setLastWriteTime(const std::string& path, std::uint64_t fileTime) {
-  const HANDLE h = CreateFileW(toWide(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h =
+      CreateFileW(toWide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   FILETIME t{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
   const BOOL ok = SetFileTime(h, nullptr, nullptr, &t);

@@ -69,8 +69,8 @@ inline ScreenComparison compareScreen(HWND hwnd, const std::vector<std::uint8_t>
         c.differences = unite(c.differences, DeviceRect{x, y, x + 1, y + 1});
       }
       if (differs && c.firstDifference.empty())
-        c.firstDifference = std::to_string(x) + "," + std::to_string(y) + (inBand ? " (in the band)" : "") +
-                            ": BGR " + rgb(expected, i) + " expected, " + rgb(onScreen, i) + " shown";
+        c.firstDifference = std::to_string(x) + "," + std::to_string(y) + (inBand ? " (in the band)" : "") + ": BGR " +
+                            rgb(expected, i) + " expected, " + rgb(onScreen, i) + " shown";
     }
   return c;
 }

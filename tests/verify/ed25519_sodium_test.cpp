@@ -70,29 +70,46 @@ TEST_P(Ed25519Sodium, AgreesOnGeneratedCases) {
       at[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
     };
     switch (i % 10) {
-      case 0: break;  // valid
-      case 1: msg.empty() ? msg.push_back(byte()) : flip(msg.data(), msg.size() * 8); break;
-      case 2: flip(sig.data(), 256); break;                                       // R
-      case 3: flip(sig.data() + 32, 256); break;                                  // S
-      case 4: flip(pk.data(), 256); break;                                        // key
-      case 5: {                                                                   // S + L, or high bits in S
+      case 0:
+        break;  // valid
+      case 1:
+        msg.empty() ? msg.push_back(byte()) : flip(msg.data(), msg.size() * 8);
+        break;
+      case 2:
+        flip(sig.data(), 256);
+        break;  // R
+      case 3:
+        flip(sig.data() + 32, 256);
+        break;  // S
+      case 4:
+        flip(pk.data(), 256);
+        break;   // key
+      case 5: {  // S + L, or high bits in S
         Bytes32 s;
         std::copy_n(sig.begin() + 32, 32, s.begin());
         s = rng() % 2 ? test::addOrder(s) : (s[31] |= static_cast<std::uint8_t>(0x10 << (rng() % 4)), s);
         std::copy_n(s.begin(), 32, sig.begin() + 32);
         break;
       }
-      case 6: std::copy_n(odd[rng() % odd.size()].begin(), 32, sig.begin()); break;  // R
-      case 7: pk = odd[rng() % odd.size()]; break;                                   // key
-      case 8: for (auto& b : pk) b = byte(); break;                                 // random key
-      case 9: for (std::size_t k = 0; k < 32; ++k) sig[k] = byte(); break;          // random R
+      case 6:
+        std::copy_n(odd[rng() % odd.size()].begin(), 32, sig.begin());
+        break;  // R
+      case 7:
+        pk = odd[rng() % odd.size()];
+        break;  // key
+      case 8:
+        for (auto& b : pk) b = byte();
+        break;  // random key
+      case 9:
+        for (std::size_t k = 0; k < 32; ++k) sig[k] = byte();
+        break;  // random R
     }
     const bool sodium = crypto_sign_verify_detached(sig.data(), msg.data(), msg.size(), pk.data()) == 0;
     const auto ours = ed25519Check(pk, msg, sig);
     valid += sodium ? 1 : 0;
     if (sodium != (ours == Ed25519Verdict::Valid) && ++disagreements <= 10)
-      ADD_FAILURE() << "case " << i << " kind " << i % 10 << ": libsodium " << sodium << ", ours "
-                    << verdictName(ours) << " key " << toHex(pk) << " sig " << toHex(sig);
+      ADD_FAILURE() << "case " << i << " kind " << i % 10 << ": libsodium " << sodium << ", ours " << verdictName(ours)
+                    << " key " << toHex(pk) << " sig " << toHex(sig);
   }
   EXPECT_EQ(disagreements, 0);
   // The valid share (one case in ten, plus lucky damage) shows the generator works.

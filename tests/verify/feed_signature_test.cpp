@@ -30,12 +30,12 @@ TEST(FeedSignature, TrustedKeysAreTheTestKeysInOrder) {
 TEST(FeedSignature, AcceptsTheLayoutsTheReaderAllows) {
   const std::string sig = primarySignature();
   const std::vector<std::string> files = {
-           "key: testprime\nsignature: " + sig + "\n",
-           "signature: " + sig + "\nkey: testprime",                    // reverse order, no final line end
-           "key: testprime\r\nsignature: " + sig + "\r\n",              // CRLF
-           "\n\nkey: testprime\n\r\n\nsignature: " + sig + "\n\n",     // blank lines
-           "key:    testprime   \nsignature:  " + sig + " \t\n",        // extra spaces and a tab
-           "key: testprime\nsignature: " + sig + "\r",                  // "\r" ending the last line
+      "key: testprime\nsignature: " + sig + "\n",
+      "signature: " + sig + "\nkey: testprime",                // reverse order, no final line end
+      "key: testprime\r\nsignature: " + sig + "\r\n",          // CRLF
+      "\n\nkey: testprime\n\r\n\nsignature: " + sig + "\n\n",  // blank lines
+      "key:    testprime   \nsignature:  " + sig + " \t\n",    // extra spaces and a tab
+      "key: testprime\nsignature: " + sig + "\r",              // "\r" ending the last line
   };
   for (const std::string& file : files) {
     EXPECT_TRUE(check(file).has_value()) << file;
@@ -47,23 +47,23 @@ TEST(FeedSignature, MalformedFiles) {
   const std::string sig63 = encodeBase64(std::vector<std::uint8_t>(63, 7));
   const std::string sig65 = encodeBase64(std::vector<std::uint8_t>(65, 7));
   const std::vector<std::string> files = {
-           std::string(),
-           "key: testprime\n",                                                 // no signature
-           "signature: " + sig + "\n",                                         // no key
-           "key: testprime\nsignature: " + sig + "\n# comment\n",             // a third line
-           "key: testprime\nkey: testprime\nsignature: " + sig + "\n",        // key twice
-           "key: testprime\nsignature: " + sig + "\nversion: 1.2.3\n",
-           "key:testprime\nsignature: " + sig + "\n",                          // no space after the colon
-           "Key: testprime\nsignature: " + sig + "\n",                         // capital K
-           "key: \nsignature: " + sig + "\n",                                  // empty name
-           "key:  \t \nsignature: " + sig + "\n",                              // blank name
-           "abc\nkey: testprime\nsignature: " + sig + "\n",                    // shorter than 5 bytes
-           "key: testprime\nsignatur\n",                                       // shorter than 11 bytes
-           "key: testprime\nsignature:" + sig + "\n",
-           "key: testprime\nsignature: " + sig.substr(0, 86) + "\n",           // "==" padding missing
-           "key: testprime\nsignature: " + sig63 + "\n",                       // 63 bytes
-           "key: testprime\nsignature: " + sig65 + "\n",                       // 65 bytes
-           "key: nobody\nsignature: !!" + sig.substr(2) + "\n",                // bad Base64 beats unknown key
+      std::string(),
+      "key: testprime\n",                                          // no signature
+      "signature: " + sig + "\n",                                  // no key
+      "key: testprime\nsignature: " + sig + "\n# comment\n",       // a third line
+      "key: testprime\nkey: testprime\nsignature: " + sig + "\n",  // key twice
+      "key: testprime\nsignature: " + sig + "\nversion: 1.2.3\n",
+      "key:testprime\nsignature: " + sig + "\n",        // no space after the colon
+      "Key: testprime\nsignature: " + sig + "\n",       // capital K
+      "key: \nsignature: " + sig + "\n",                // empty name
+      "key:  \t \nsignature: " + sig + "\n",            // blank name
+      "abc\nkey: testprime\nsignature: " + sig + "\n",  // shorter than 5 bytes
+      "key: testprime\nsignatur\n",                     // shorter than 11 bytes
+      "key: testprime\nsignature:" + sig + "\n",
+      "key: testprime\nsignature: " + sig.substr(0, 86) + "\n",  // "==" padding missing
+      "key: testprime\nsignature: " + sig63 + "\n",              // 63 bytes
+      "key: testprime\nsignature: " + sig65 + "\n",              // 65 bytes
+      "key: nobody\nsignature: !!" + sig.substr(2) + "\n",       // bad Base64 beats unknown key
   };
   for (const std::string& file : files) {
     const auto r = check(file);
@@ -97,7 +97,8 @@ TEST(FeedSignature, NotSignedCases) {
   auto sig = test::signWith(test::testKey("primary"), feed);
   unsigned carry = 0;
   const std::uint8_t order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
-                                  0xa2, 0xde, 0xf9, 0xde, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
+                                  0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
+                                  0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
   for (std::size_t i = 0; i < 32; ++i) {
     const unsigned t = sig[32 + i] + order[i] + carry;
     sig[32 + i] = static_cast<std::uint8_t>(t);

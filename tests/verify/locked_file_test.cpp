@@ -50,9 +50,17 @@ TEST(VerifyLockedFile, FailuresCloseTheFile) {
   const Case cases[] = {
       {"changed byte", {}, {}, changed, filecheck::Checksum{}, "Checksum"},
       {"shorter file", {}, {}, bytes.substr(1), filecheck::Checksum{}, "Checksum"},
-      {"cannot open", "Access is denied. (os error 5)", {}, bytes,
-       filecheck::Locked{"Access is denied. (os error 5)"}, "Locked(\"Access is denied. (os error 5)\")"},
-      {"cannot read", {}, "Bad \"sector\"\r\n (os error 23)", bytes, filecheck::Read{"Bad \"sector\"\r\n (os error 23)"},
+      {"cannot open",
+       "Access is denied. (os error 5)",
+       {},
+       bytes,
+       filecheck::Locked{"Access is denied. (os error 5)"},
+       "Locked(\"Access is denied. (os error 5)\")"},
+      {"cannot read",
+       {},
+       "Bad \"sector\"\r\n (os error 23)",
+       bytes,
+       filecheck::Read{"Bad \"sector\"\r\n (os error 23)"},
        "Read(\"Bad \\\"sector\\\"\\r\\n (os error 23)\")"},
   };
   for (const auto& c : cases) {

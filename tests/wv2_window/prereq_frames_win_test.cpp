@@ -127,8 +127,7 @@ void expectScreenShows(HWND hwnd, const std::vector<std::uint8_t>& expected, int
                        const DeviceRect& band) {
   const auto c = test::compareScreen(hwnd, expected, width, height, band);
   EXPECT_EQ(c.firstDifference, "") << c.differing << " pixels differ, within " << c.differences.left << ","
-                                   << c.differences.top << " to " << c.differences.right << ","
-                                   << c.differences.bottom;
+                                   << c.differences.top << " to " << c.differences.right << "," << c.differences.bottom;
   EXPECT_GT(c.compared, c.visible * 9 / 10);
   EXPECT_GT(c.comparedInBand, 0);
 }

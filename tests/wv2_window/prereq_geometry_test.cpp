@@ -53,15 +53,17 @@ TEST(HitTest, BoundariesAreLeftTopInclusive) {
     Target expected;
   };
   const Case cases[] = {
-      {730, 10, Target::Minimise},     {755.99f, 35.99f, Target::Minimise}, {756, 20, Target::None},
-      {729.9f, 20, Target::None},      {740, 36, Target::None},             {740, 9.9f, Target::None},
-      {762, 10, Target::Close},        {787.9f, 35.9f, Target::Close},      {788, 20, Target::None},
-      {759, 20, Target::None},         {583, 290, Target::Primary},         {680.9f, 339.9f, Target::Primary},
-      {681, 300, Target::None},        {583, 340, Target::None},            {691, 290, Target::Secondary},
-      {775.9f, 339.9f, Target::Secondary}, {776, 300, Target::None},        {400, 150, Target::None},
+      {730, 10, Target::Minimise},   {755.99f, 35.99f, Target::Minimise},
+      {756, 20, Target::None},       {729.9f, 20, Target::None},
+      {740, 36, Target::None},       {740, 9.9f, Target::None},
+      {762, 10, Target::Close},      {787.9f, 35.9f, Target::Close},
+      {788, 20, Target::None},       {759, 20, Target::None},
+      {583, 290, Target::Primary},   {680.9f, 339.9f, Target::Primary},
+      {681, 300, Target::None},      {583, 340, Target::None},
+      {691, 290, Target::Secondary}, {775.9f, 339.9f, Target::Secondary},
+      {776, 300, Target::None},      {400, 150, Target::None},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(hitTest(c.x, c.y, primary, secondary), c.expected) << c.x << "," << c.y;
+  for (const auto& c : cases) EXPECT_EQ(hitTest(c.x, c.y, primary, secondary), c.expected) << c.x << "," << c.y;
   // InstallingScreen stores no buttons.
   EXPECT_EQ(hitTest(600, 300, std::nullopt, std::nullopt), Target::None);
   EXPECT_EQ(hitTest(770, 20, std::nullopt, std::nullopt), Target::Close);
@@ -160,8 +162,8 @@ TEST(Corners, MaskInPiecesEqualsTheWholeMask) {
     applyCornerMask(whole, w, h, scale);
     auto pieces = filled(w, h, 200, 100, 50, 255);
     const int cutX = 7, cutY = h - 11;  // through the left and the bottom corners
-    for (const DeviceRect& r : {DeviceRect{0, 0, cutX, cutY}, DeviceRect{cutX, 0, w, cutY}, DeviceRect{0, cutY, cutX, h},
-                                DeviceRect{cutX, cutY, w, h}})
+    for (const DeviceRect& r : {DeviceRect{0, 0, cutX, cutY}, DeviceRect{cutX, 0, w, cutY},
+                                DeviceRect{0, cutY, cutX, h}, DeviceRect{cutX, cutY, w, h}})
       applyCornerMask(pieces, w, h, scale, r);
     EXPECT_EQ(pieces, whole) << scale;
     // Outside the given part nothing is touched.
@@ -211,10 +213,9 @@ TEST(Loader, SquaresTakeTurns) {
   // Each square is lit for 306 ms of every 900, a third of a period after the
   // one before it, so neighbours overlap by 6 ms.
   const Case cases[] = {
-      {0, true, false, true},    {5, true, false, true},    {6, true, false, false},
-      {299, true, false, false}, {300, true, true, false},  {305, true, true, false},
-      {306, false, true, false}, {600, false, true, true},  {605, false, true, true},
-      {606, false, false, true}, {899, false, false, true}, {900, true, false, true},
+      {0, true, false, true},   {5, true, false, true},    {6, true, false, false},   {299, true, false, false},
+      {300, true, true, false}, {305, true, true, false},  {306, false, true, false}, {600, false, true, true},
+      {605, false, true, true}, {606, false, false, true}, {899, false, false, true}, {900, true, false, true},
   };
 
   for (const auto& c : cases) {

@@ -116,15 +116,19 @@ TEST_F(PrereqInputTest, Keyboard) {
     ScreenChoice expected;
   };
   const Case cases[] = {
-      {"Return", ScreenChoice::Accepted},        {"space", ScreenChoice::Accepted},
-      {"Escape", ScreenChoice::Dismissed},       {"Tab Return", ScreenChoice::Accepted},
-      {"Tab Tab Return", ScreenChoice::Dismissed}, {"shift+Tab space", ScreenChoice::Dismissed},
-      {"Tab Tab Tab space", ScreenChoice::Accepted}, {"alt+F4", ScreenChoice::Dismissed},
+      {"Return", ScreenChoice::Accepted},
+      {"space", ScreenChoice::Accepted},
+      {"Escape", ScreenChoice::Dismissed},
+      {"Tab Return", ScreenChoice::Accepted},
+      {"Tab Tab Return", ScreenChoice::Dismissed},
+      {"shift+Tab space", ScreenChoice::Dismissed},
+      {"Tab Tab Tab space", ScreenChoice::Accepted},
+      {"alt+F4", ScreenChoice::Dismissed},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(showWhile(NotRunScreen{},
-                        [&] { xdo("mousemove " + emptySpot() + " sleep 0.1 key --delay 60 " + c.keys); }),
-              c.expected)
+    EXPECT_EQ(
+        showWhile(NotRunScreen{}, [&] { xdo("mousemove " + emptySpot() + " sleep 0.1 key --delay 60 " + c.keys); }),
+        c.expected)
         << c.keys;
   }
 }
@@ -187,7 +191,8 @@ TEST_F(PrereqInputTest, DraggingByTheAnimatedBandMovesTheWindowAndItsOverlay) {
   driveWhile(
       [&] {
         std::this_thread::sleep_for(200ms);  // a few ticks: the overlay shows the band
-        xdo("mousemove " + place.at(400, trackY) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove_relative 30 20 sleep 0.2 " +
+        xdo("mousemove " + place.at(400, trackY) +
+            " sleep 0.2 mousedown 1 sleep 0.2 mousemove_relative 30 20 sleep 0.2 " +
             "mousemove_relative 30 20 sleep 0.2 mouseup 1");
         std::this_thread::sleep_for(300ms);
         PostMessageW(hwnd, bootstrapperDoneMessage, 0, 0);
@@ -209,8 +214,8 @@ TEST_F(PrereqInputTest, DraggingByTheAnimatedBandMovesTheWindowAndItsOverlay) {
   // No tick has run since the last hand-over: the screen shows the picture
   // at the new place, the band included.
   const auto& s = window->surface();
-  const auto c = test::compareScreen(hwnd, {s.pixels().begin(), s.pixels().end()}, s.width(), s.height(),
-                                     overlay.band());
+  const auto c =
+      test::compareScreen(hwnd, {s.pixels().begin(), s.pixels().end()}, s.width(), s.height(), overlay.band());
   EXPECT_EQ(c.firstDifference, "");
   EXPECT_GT(c.compared, c.visible * 9 / 10);
   EXPECT_GT(c.comparedInBand, 0);

@@ -62,8 +62,8 @@ struct ScreenCase {
 TEST(ScreenTexts, EveryScreenInBothLanguages) {
   const std::optional<std::string> none;
   const std::vector<ScreenCase> cases = {
-      {MissingScreen{}, English, "A Windows component is missing", 3,
-       "Tesmarind Launcher needs a Windows component", none, "Install", "Cancel", false},
+      {MissingScreen{}, English, "A Windows component is missing", 3, "Tesmarind Launcher needs a Windows component",
+       none, "Install", "Cancel", false},
       {MissingScreen{}, Spanish, "Falta un componente de Windows", 3,
        "Tesmarind Launcher necesita un componente de Windows", none, "Instalar", "Cancelar", false},
       {OutdatedScreen{}, English, "A Windows component needs updating", 3,

@@ -11,8 +11,10 @@ class PrereqStateTest : public ::testing::Test {
  protected:
   void show(Screen s) {
     state.setScreen(std::move(s), t0);
-    if (!isInstalling(state.screen())) state.storeButtons(RectF{583, 290, 98, 50}, RectF{691, 290, 85, 50});
-    else state.storeButtons(std::nullopt, std::nullopt);
+    if (!isInstalling(state.screen()))
+      state.storeButtons(RectF{583, 290, 98, 50}, RectF{691, 290, 85, 50});
+    else
+      state.storeButtons(std::nullopt, std::nullopt);
   }
   PrereqState::Clock::time_point t0 = PrereqState::Clock::now();
   PrereqState state;

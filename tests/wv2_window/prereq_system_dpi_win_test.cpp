@@ -35,8 +35,8 @@ TEST(PrereqSystemDpi, DISABLED_SurfaceAndPositionFollowTheSystemDpi) {
   EXPECT_TRUE(test::savePremultipliedPng(
       s.pixels(), s.width(), s.height(),
       test::windowsPath(test::artifactsDir("prereq") + "/system-dpi-" + std::to_string(dpi) + "-missing.png")));
-  test::runOnHost("import -window root '" + test::artifactsDir("prereq") + "/screen-system-dpi-" +
-                  std::to_string(dpi) + ".png'");
+  test::runOnHost("import -window root '" + test::artifactsDir("prereq") + "/screen-system-dpi-" + std::to_string(dpi) +
+                  ".png'");
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ TEST_F(PrereqWindowTest, EveryScreenAtThreeScalesInBothLanguages) {
         } else {
           EXPECT_FALSE(w.state().primaryRect());
         }
-        savePicture(w, std::string(name) + (lang == UiLanguage::Spanish ? "-es-" : "-en-") +
-                           std::to_string(dpi * 100 / 96));
+        savePicture(
+            w, std::string(name) + (lang == UiLanguage::Spanish ? "-es-" : "-en-") + std::to_string(dpi * 100 / 96));
       }
     }
   }

@@ -79,16 +79,15 @@ TEST(PrerequisiteFlow, CancelOnTheFirstQuestionRunsNothing) {
 TEST(PrerequisiteFlow, RetriesWithoutLimitThroughEveryFailure) {
   FakePrerequisiteUi ui;
   ui.screenAnswers = {Accepted, Accepted, Accepted, Accepted, Accepted};
-  Scripted s{{BootstrapperNotRun{}, BootstrapperEnded{1603}, BootstrapperEnded{0}, BootstrapperEnded{0},
-              BootstrapperEnded{2}},
-             {WebView2Missing{}, WebView2Missing{}, WebView2Outdated{{91, 0, 864, 59}}, WebView2Usable{}}};
+  Scripted s{
+      {BootstrapperNotRun{}, BootstrapperEnded{1603}, BootstrapperEnded{0}, BootstrapperEnded{0}, BootstrapperEnded{2}},
+      {WebView2Missing{}, WebView2Missing{}, WebView2Outdated{{91, 0, 864, 59}}, WebView2Usable{}}};
   EXPECT_EQ(runPrerequisiteFlow(WebView2Missing{}, UiLanguage::Spanish, ui, s.attempt(), s.detect()),
             PrerequisiteOutcome::Usable);
   const RuntimeVersion old{91, 0, 864, 59};
   EXPECT_EQ(ui.shown, (std::vector<Screen>{MissingScreen{}, InstallingScreen{}, NotRunScreen{}, InstallingScreen{},
                                            InstallerFailedScreen{1603}, InstallingScreen{}, NotRegisteredScreen{},
-                                           InstallingScreen{}, StillOutdatedScreen{old},
-                                           InstallingScreen{}}));
+                                           InstallingScreen{}, StillOutdatedScreen{old}, InstallingScreen{}}));
   EXPECT_EQ(s.attempts, 5);
   EXPECT_EQ(ui.attemptsWithWindow, 5);
 }

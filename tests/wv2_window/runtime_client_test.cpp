@@ -38,12 +38,17 @@ TEST(RuntimeClient, ChoosesTheFirstUsableRecordMachineBeforeUser) {
       {"trailing separator", std::nullopt, userFolder + "\\", {userDll}, "120.0.2210.91"},
       {"no DLL anywhere", machineFolder, userFolder, {}, std::nullopt},
       {"no records", std::nullopt, std::nullopt, {machineDll, userDll}, std::nullopt},
-      {"folder without a version", std::nullopt, "C:\\EdgeWebView\\Application",
-       {clientDllPath("C:\\EdgeWebView\\Application")}, std::nullopt},
-      {"older than the page needs", std::nullopt, "C:\\R\\91.0.864.59", {clientDllPath("C:\\R\\91.0.864.59")},
+      {"folder without a version",
+       std::nullopt,
+       "C:\\EdgeWebView\\Application",
+       {clientDllPath("C:\\EdgeWebView\\Application")},
        std::nullopt},
-      {"the oldest usable", std::nullopt, "C:\\R\\92.0.902.49", {clientDllPath("C:\\R\\92.0.902.49")},
-       "92.0.902.49"},
+      {"older than the page needs",
+       std::nullopt,
+       "C:\\R\\91.0.864.59",
+       {clientDllPath("C:\\R\\91.0.864.59")},
+       std::nullopt},
+      {"the oldest usable", std::nullopt, "C:\\R\\92.0.902.49", {clientDllPath("C:\\R\\92.0.902.49")}, "92.0.902.49"},
   };
   for (const Case& c : cases) {
     test::FakeRegistry registry;

@@ -24,14 +24,12 @@ TEST_F(DetectWebView2Registry, PerUserRecordAlone) {
 }
 
 TEST_F(DetectWebView2Registry, ThirtyTwoBitMachineRecordIsReadThroughItsView) {
-  ASSERT_TRUE(writer.setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\" + client, "pv", L"91.0.864.59",
-                               KEY_WOW64_32KEY));
+  ASSERT_TRUE(writer.setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\" + client, "pv", L"91.0.864.59", KEY_WOW64_32KEY));
   EXPECT_EQ(detect(), WebView2Status(WebView2Outdated{{91, 0, 864, 59}}));
 }
 
 TEST_F(DetectWebView2Registry, HighestOfAllThreeCounts) {
-  ASSERT_TRUE(writer.setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\" + client, "pv", L"91.0.864.59",
-                               KEY_WOW64_32KEY));
+  ASSERT_TRUE(writer.setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\" + client, "pv", L"91.0.864.59", KEY_WOW64_32KEY));
   ASSERT_TRUE(writer.setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\" + client, "pv", L"92.0.902.48"));
   EXPECT_EQ(detect(), WebView2Status(WebView2Outdated{{92, 0, 902, 48}}));
   ASSERT_TRUE(writer.setString(HKEY_CURRENT_USER, "Software\\" + client, "pv", L" 92.0.902.49 "));

@@ -13,8 +13,7 @@ namespace {
 // process ending.
 TEST(WindowPrerequisiteUi, NoWorkerThreadMeansTheAttemptDidNotRun) {
   auto asked = std::make_shared<std::atomic<int>>();
-  WindowPrerequisiteUi ui(UiLanguage::English, test::prereqAssets().view(),
-                          test::refusingThreads(asked));
+  WindowPrerequisiteUi ui(UiLanguage::English, test::prereqAssets().view(), test::refusingThreads(asked));
   bool ran = false;
   const BootstrapperResult result = ui.attemptWithWindow([&] {
     ran = true;

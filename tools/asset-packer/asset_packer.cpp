@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     std::string source = sources.count(name) ? sources[name] : webDir + name;
     std::vector<unsigned char> raw;
     if (!readFile(source, raw)) {
-      std::cerr << "asset-packer: " << (requireAll ? "error" : "note") << ": page file " << name
-                << " is missing (" << source << ")\n";
+      std::cerr << "asset-packer: " << (requireAll ? "error" : "note") << ": page file " << name << " is missing ("
+                << source << ")\n";
       ++missing;
       continue;
     }
