@@ -43,6 +43,15 @@ scripts/bootstrap.sh || { fail_build "bootstrap failed"; summary; exit 1; }
 mkdir -p build/logs
 jobs=$(nproc)
 
+# One format: code the pinned formatter would change fails the run
+# (scripts/format.sh rewrites it).
+if scripts/format.sh --check >build/logs/format.log 2>&1; then
+  passed=$((passed + 1))
+else
+  head -n 20 build/logs/format.log
+  fail_build "code is not formatted (scripts/format.sh fixes it)"
+fi
+
 # Native tier. TESMARIND_NATIVE_PRESET=native-asan runs it under the sanitizers.
 native=${TESMARIND_NATIVE_PRESET:-native}
 if cmake --preset "$native" >build/logs/native-configure.log 2>&1 &&
