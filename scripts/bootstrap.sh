@@ -15,19 +15,27 @@ debs=(
   osslsigncode                                                  # Authenticode signature of the release exe (scripts/release.sh)
   clang-16 libclang-rt-16-dev                                   # fuzz targets (libFuzzer)
   clang-format-16                                               # the one code format
+  locales                                                       # a Turkish locale for the ASCII helpers' test
 )
 
+sudo=""
+[ "$(id -u)" = 0 ] || sudo=sudo
 missing=()
 for p in "${debs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "bootstrap: installing ${missing[*]}" >&2
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo=sudo
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq >/dev/null
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Turkish single-byte locale, where the C library folds 'I' to a dotless i:
+# the ASCII helpers' test proves they do not.
+if ! locale -a 2>/dev/null | grep -qix 'tr_TR\.iso88599'; then
+  echo "bootstrap: making the tr_TR.ISO-8859-9 locale" >&2
+  $sudo localedef -i tr_TR -f ISO-8859-9 tr_TR.ISO-8859-9
 fi
 
 # Node.js and npm come with the machine (the archive's nodejs conflicts with them).
