@@ -17,7 +17,11 @@ fail_build() { echo "test.sh: $1" >&2; failed=$((failed + 1)); status=1; }
 count_ctest() {
   local line t f
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
-  if [ -z "$line" ]; then fail_build "no test results in $1"; return; fi
+  if [ -z "$line" ]; then
+    tail -n 30 "$1"
+    fail_build "no test results in $1"
+    return
+  fi
   f=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
   t=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
   passed=$((passed + t - f))
@@ -124,7 +128,9 @@ fi
 # Browser and whole-program tier (node's test runner), when the project has it.
 if [ -x scripts/e2e.sh ]; then
   if scripts/e2e.sh >build/logs/e2e.log 2>&1; then :; else status=1; fi
-  tail -30 build/logs/e2e.log | grep -E '^# |not ok' | head -30
+  tail -30 build/logs/e2e.log | grep -E '^# ' | head -30
+  # Every failed test by name, however deep, with the first lines of its reason.
+  grep -n -A12 -E '^ *not ok ' build/logs/e2e.log | head -80
   p=$(grep -E '^# pass [0-9]+' build/logs/e2e.log | tail -1 | awk '{print $3}')
   f=$(grep -E '^# fail [0-9]+' build/logs/e2e.log | tail -1 | awk '{print $3}')
   if [ -z "$p" ]; then fail_build "no e2e results"; else passed=$((passed + p)); failed=$((failed + ${f:-0})); fi
