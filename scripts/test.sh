@@ -94,9 +94,7 @@ if cmake --preset windows >build/logs/windows-configure.log 2>&1 &&
    cmake --build --preset windows -j "$jobs" >build/logs/windows-build.log 2>&1; then
   source scripts/xvfb.sh || fail_build "no X display for the Windows tests"
   scripts/wine-prefix.sh
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine cmd /c exit 0 </dev/null >/dev/null 2>&1
-  export TESMARIND_WINE_WARM=1
+  scripts/wine-warm.sh
   ctest --preset windows --output-on-failure >build/logs/windows-test.log 2>&1 || status=1
   grep -E '\*\*\*Failed|Failed|Timeout' build/logs/windows-test.log | grep -v '^[0-9]*% tests' | head -40
   count_ctest build/logs/windows-test.log

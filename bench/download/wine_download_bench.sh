@@ -45,8 +45,7 @@ proxy="http://127.0.0.1:$(field connect)"
 ca=$(field caPem)
 "$tools/trust-ca.sh" "$TESMARIND_BUILD/release-host-ca/ca.der"
 "$root/scripts/wine-prefix.sh" >/dev/null
-wineserver -p </dev/null >/dev/null 2>&1 || true
-wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+"$root/scripts/wine-warm.sh"
 
 encoded=$(node -e 'console.log(encodeURIComponent(process.argv[1]))' "$name")
 url="https://releases.tesmarind.test/tesmarind/launcher/releases/download/v9.9.9/$encoded"

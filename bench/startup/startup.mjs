@@ -10,7 +10,7 @@
 //   node bench/startup/startup.mjs [runs]
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { build, buildExists, until } from '../../tests/e2e/program/support/program.mjs';
+import { build, buildExists, root, until } from '../../tests/e2e/program/support/program.mjs';
 import { ownPrefix, ownRelease } from '../../scripts/lib/own_prefix.mjs';
 
 const runs = Number(process.argv[2] || 5);
@@ -40,7 +40,7 @@ async function series(name, prefix, faults) {
     await measure(prefix, release);  // warm-up: file cache, Wine's first start
     const results = [];
     for (let i = 0; i < runs; i += 1) {
-      await prefix.run('bash', ['-c', 'wineserver -p </dev/null >/dev/null 2>&1; wine cmd /c exit 0 </dev/null >/dev/null 2>&1']);
+      await prefix.run(join(root, 'scripts', 'wine-warm.sh'), []);
       results.push(await measure(prefix, release));
     }
     const of = (key) => results.map((r) => r[key]);

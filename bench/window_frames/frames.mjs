@@ -7,7 +7,7 @@
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { join } from 'node:path';
-import { build, buildExists } from '../../tests/e2e/program/support/program.mjs';
+import { build, buildExists, root } from '../../tests/e2e/program/support/program.mjs';
 import { programWindow, waitForPicture, setDesktop, setSystemDpi } from '../../tests/e2e/program/support/x_window.mjs';
 import { ownPrefix, ownRelease } from '../../scripts/lib/own_prefix.mjs';
 
@@ -29,7 +29,7 @@ const square = { x: 300, y: 120, size: 24 };
 async function measure(prefix, release, dpi, grab) {
   await setSystemDpi(dpi, prefix.wine);
   await prefix.stop();
-  await prefix.run('bash', ['-c', 'wineserver -p </dev/null >/dev/null 2>&1; wine cmd /c exit 0 </dev/null >/dev/null 2>&1']);
+  await prefix.run(join(root, 'scripts', 'wine-warm.sh'), []);
   const setup = await prefix.launch({ release });
   try {
     const page = await setup.openPage(1, 60000);

@@ -31,7 +31,7 @@ export function ownPrefix(prefix) {
       await mkdir(join(prefix, '..'), { recursive: true });
       const made = await run(join(root, 'scripts', 'wine-prefix.sh'), [], { timeoutMs: 300000 });
       if (made.code !== 0) throw new Error(`wine-prefix.sh failed: ${made.stderr}`);
-      await run('bash', ['-c', 'wineserver -p </dev/null >/dev/null 2>&1; wine cmd /c exit 0 </dev/null >/dev/null 2>&1']);
+      await run(join(root, 'scripts', 'wine-warm.sh'), []);
       const installed = await run('wine', [winPath(standInBootstrapper), '/silent', '/install']);
       if (installed.code !== 0) throw new Error(`installing the WebView2 runtime double failed (${installed.code}): ${installed.stderr}`);
     },

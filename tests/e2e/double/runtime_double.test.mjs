@@ -73,7 +73,7 @@ before(async () => {
   for (const f of [probeExe, builtDll, standin]) assert.ok(existsSync(f), `${f} must be built (the Windows build)`);
   const r = await inPrefix(join(root, 'scripts', 'wine-prefix.sh'), []);
   assert.equal(r.code, 0, 'wine-prefix.sh failed: ' + r.stderr);
-  await inPrefix('bash', ['-c', 'wineserver -p </dev/null >/dev/null 2>&1; wine cmd /c exit 0 </dev/null >/dev/null 2>&1']);
+  await inPrefix(join(root, 'scripts', 'wine-warm.sh'), []);
 });
 
 after(async () => { await inPrefix('wineserver', ['-k']); });

@@ -60,7 +60,7 @@ export async function preparePrefix() {
 // Wine's server and background services start detached from our pipes, or
 // every later command would wait for them to end.
 export async function warmPrefix() {
-  await inPrefix('bash', ['-c', 'wineserver -p </dev/null >/dev/null 2>&1; wine cmd /c exit 0 </dev/null >/dev/null 2>&1']);
+  await inPrefix(join(root, 'scripts', 'wine-warm.sh'), []);
 }
 
 export async function trustHost(host) {
