@@ -62,7 +62,7 @@ else()
   set_tests_properties(release_host_start PROPERTIES FIXTURES_SETUP release_host TIMEOUT 120
                        ENVIRONMENT TESMARIND_BUILD=${CMAKE_BINARY_DIR})
   set_tests_properties(release_host_stop PROPERTIES FIXTURES_CLEANUP release_host)
-  gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
                        PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED release_host)
   # Small programs the Windows tests start as second processes:
   # tests/fixtures/programs/x_win.cpp becomes x.exe beside win_tests.exe.
