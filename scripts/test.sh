@@ -61,7 +61,7 @@ native=${TESMARIND_NATIVE_PRESET:-native}
 if cmake --preset "$native" >build/logs/native-configure.log 2>&1 &&
    cmake --build --preset "$native" -j "$jobs" >build/logs/native-build.log 2>&1; then
   ctest --preset "$native" -j "$jobs" --output-on-failure >build/logs/native-test.log 2>&1 || status=1
-  grep -E '\*\*\*Failed|Failed|Timeout' build/logs/native-test.log | grep -v '^[0-9]*% tests' | head -40
+  grep -E '\*\*\*|Errors while running' build/logs/native-test.log | head -40
   count_ctest build/logs/native-test.log
 else
   tail -n 40 build/logs/native-configure.log build/logs/native-build.log
@@ -96,7 +96,7 @@ if cmake --preset windows >build/logs/windows-configure.log 2>&1 &&
   scripts/wine-prefix.sh
   scripts/wine-warm.sh
   ctest --preset windows --output-on-failure >build/logs/windows-test.log 2>&1 || status=1
-  grep -E '\*\*\*Failed|Failed|Timeout' build/logs/windows-test.log | grep -v '^[0-9]*% tests' | head -40
+  grep -E '\*\*\*|Errors while running' build/logs/windows-test.log | head -40
   count_ctest build/logs/windows-test.log
 else
   tail -n 40 build/logs/windows-configure.log build/logs/windows-build.log
