@@ -10,4 +10,18 @@ export TESMARIND_BUILD="${TESMARIND_BUILD:-$(dirname "$exe_dir")}"
 source "$here/wine-env.sh"
 "$here/wine-prefix.sh" >/dev/null
 "$here/wine-warm.sh"
+if [ "${2:-}" = "--gtest_list_tests" ]; then
+  # The whole tier hangs on this list, and listing is harmless to repeat: a
+  # Wine start that fails or prints nothing once is tried again before CTest
+  # gives up on every test.
+  for attempt in 1 2 3; do
+    if list=$(wine "$@") && [ -n "$list" ]; then
+      printf '%s\n' "$list"
+      exit 0
+    fi
+    echo "wine-run: listing the tests of $1 gave nothing (attempt $attempt)" >&2
+    sleep 2
+  done
+  exit 1
+fi
 exec wine "$@"

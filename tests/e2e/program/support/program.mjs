@@ -86,12 +86,18 @@ export const launcherDataFolder = async () => join(await userFolder(), 'AppData'
 // The user's temporary folder as Windows programs in the prefix see it (%TEMP%), as a Linux path.
 let temp;
 export async function tempFolder() {
-  if (!temp) {
+  // Right after the prefix's server restarts, Wine has now and then printed
+  // nothing here; the question is harmless to repeat, so it is asked up to
+  // three times.
+  const answers = [];
+  for (let attempt = 0; !temp && attempt < 3; attempt++) {
+    if (attempt) await sleep(1000);
     const r = await wine(['cmd', '/c', 'echo %TEMP%']);
     const m = r.stdout.trim().match(/^C:\\(.*)$/i);
-    if (!m) throw new Error('unexpected %TEMP%: ' + r.stdout);
-    temp = join(prefix, 'drive_c', ...m[1].split('\\'));
+    if (m) temp = join(prefix, 'drive_c', ...m[1].split('\\'));
+    else answers.push(`code ${r.code}, out ${JSON.stringify(r.stdout)}, err ${JSON.stringify(r.stderr.slice(-300))}`);
   }
+  if (!temp) throw new Error('unexpected %TEMP%: ' + answers.join('; '));
   return temp;
 }
 
