@@ -124,11 +124,15 @@ export function meterFill(shot, meter) {
   return { count, fill: shot.at(meter.left + 2, meter.y) };
 }
 
-// The window shows the page (not only the desktop): its middle is not the desktop's colour.
+// The window shows a picture of the page: its middle is not the desktop's
+// colour, and its top left corner, clear on the page, lets the desktop through.
+// (Before its first picture the window is a plain black rectangle, corners
+// and all.)
 export async function waitForPicture(win, desktop, limitMs = 30000) {
   return until('the page\'s picture in the window', async () => {
     const shot = await grab(win);
-    return sameColour(shot.at(win.width / 2, win.height / 2), desktop) ? null : shot;
+    const painted = !sameColour(shot.at(win.width / 2, win.height / 2), desktop) && sameColour(shot.at(0, 0), desktop);
+    return painted ? shot : null;
   }, limitMs, 200);
 }
 
