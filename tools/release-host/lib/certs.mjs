@@ -31,6 +31,35 @@ export function ensureCa(dir, commonName = 'Tesmarind Test CA (throwaway)') {
   };
 }
 
+// The two integers of a P-256 ECDSA signature at the end of a certificate,
+// as their magnitudes' byte lengths (DER drops leading zeros and may add one
+// to keep the number positive).
+function signatureIntegerLengths(pem) {
+  const der = Buffer.from(pem.replace(/-----[^-]+-----/g, '').replace(/\s+/g, ''), 'base64');
+  // Returns [content length, content start] of the element at `at`.
+  const element = (at) => {
+    const first = der[at + 1];
+    if (first < 0x80) return [first, at + 2];
+    let length = 0;
+    for (let i = 0; i < (first & 0x7f); i++) length = length * 256 + der[at + 2 + i];
+    return [length, at + 2 + (first & 0x7f)];
+  };
+  const [, certificate] = element(0);
+  const [tbsLength, tbs] = element(certificate);
+  const [algorithmLength, algorithm] = element(tbs + tbsLength);
+  const [, bits] = element(algorithm + algorithmLength);
+  const [, signature] = element(bits + 1);  // after the unused-bits byte
+  const magnitude = (at) => {
+    let [length, start] = element(at);
+    const end = start + length;
+    while (start < end - 1 && der[start] === 0) start++;
+    return [end - start, end];
+  };
+  const [r, rEnd] = magnitude(signature);
+  const [s] = magnitude(rEnd);
+  return [r, s];
+}
+
 // A server certificate for `names` (DNS names; IP addresses allowed), signed by `ca`.
 export function issueServerCert(ca, dir, names, stem = 'server') {
   mkdirSync(dir, { recursive: true });
@@ -40,11 +69,19 @@ export function issueServerCert(ca, dir, names, stem = 'server') {
     `extendedKeyUsage=serverAuth\nsubjectAltName=${san}\n`);
   openssl(['req', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-sha256', '-subj', `/CN=${names[0]}`,
     '-keyout', `${stem}.key`, '-out', `${stem}.csr`], dir);
-  openssl(['x509', '-req', '-in', `${stem}.csr`, '-CA', ca.certPath, '-CAkey', ca.keyPath,
-    '-CAcreateserial', '-CAserial', join(dir, `${stem}.srl`), '-days', '7', '-sha256',
-    '-extfile', `${stem}.ext`, '-out', `${stem}.pem`], dir);
-  return {
-    certPem: readFileSync(join(dir, `${stem}.pem`), 'utf8'),
-    keyPem: readFileSync(join(dir, `${stem}.key`), 'utf8'),
-  };
+  // Wine 8's TLS refuses the handshake when the CA's signature on the
+  // server certificate has an r or s shorter than 32 bytes (a leading zero
+  // byte: about one certificate in 128, which Windows accepts). A host that
+  // drew one failed every download of a run, so such a certificate is signed
+  // again; each signature draws a fresh nonce.
+  for (let attempt = 0; attempt < 40; attempt++) {
+    openssl(['x509', '-req', '-in', `${stem}.csr`, '-CA', ca.certPath, '-CAkey', ca.keyPath,
+      '-CAcreateserial', '-CAserial', join(dir, `${stem}.srl`), '-days', '7', '-sha256',
+      '-extfile', `${stem}.ext`, '-out', `${stem}.pem`], dir);
+    const certPem = readFileSync(join(dir, `${stem}.pem`), 'utf8');
+    if (signatureIntegerLengths(certPem).every((length) => length === 32)) {
+      return { certPem, keyPem: readFileSync(join(dir, `${stem}.key`), 'utf8') };
+    }
+  }
+  throw new Error(`no full-length signature for ${stem}.pem in 40 attempts`);
 }
