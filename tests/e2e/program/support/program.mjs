@@ -43,11 +43,28 @@ export function inPrefix(command, args, { env = {}, timeoutMs = 120000 } = {}) {
     execFile('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec "$@"', root, command, ...args], {
       env: { ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, ...env },
       timeout: timeoutMs, maxBuffer: 16 << 20,
-    }, (error, stdout, stderr) => resolve({ code: error ? (error.code ?? 1) : 0, stdout, stderr }));
+    }, (error, stdout, stderr) => resolve({ code: error ? (error.code ?? 1) : 0, signal: error?.signal ?? null, stdout, stderr }));
   });
 }
 
 export const wine = (args, options) => inPrefix('wine', args, options);
+
+// A Wine command of the tests' own set-up, run until `accept(result)` holds,
+// at most three times. Right after the prefix's server restarts, Wine has now
+// and then ended such a command at once with no output (`cmd /c echo` printed
+// nothing, `reg import` failed without a message); the commands here are safe
+// to repeat. Every failed attempt is reported, so the log shows how often.
+export async function wineSetUp(what, args, accept = (r) => r.code === 0) {
+  const attempts = [];
+  for (let attempt = 0; attempt < 3; attempt++) {
+    if (attempt) await sleep(1000);
+    const r = await wine(args);
+    if (accept(r)) return r;
+    attempts.push(`code ${r.code}${r.signal ? ` (${r.signal})` : ''}, out ${JSON.stringify(r.stdout.slice(-300))}, err ${JSON.stringify(r.stderr.slice(-300))}`);
+    console.error(`${what}: attempt ${attempt + 1} failed: ${attempts.at(-1)}`);
+  }
+  throw new Error(`${what} failed: ${attempts.join('; ')}`);
+}
 
 // The prefix exists and trusts the test CA; its wineserver is running.
 export async function preparePrefix() {
@@ -86,18 +103,11 @@ export const launcherDataFolder = async () => join(await userFolder(), 'AppData'
 // The user's temporary folder as Windows programs in the prefix see it (%TEMP%), as a Linux path.
 let temp;
 export async function tempFolder() {
-  // Right after the prefix's server restarts, Wine has now and then printed
-  // nothing here; the question is harmless to repeat, so it is asked up to
-  // three times.
-  const answers = [];
-  for (let attempt = 0; !temp && attempt < 3; attempt++) {
-    if (attempt) await sleep(1000);
-    const r = await wine(['cmd', '/c', 'echo %TEMP%']);
-    const m = r.stdout.trim().match(/^C:\\(.*)$/i);
-    if (m) temp = join(prefix, 'drive_c', ...m[1].split('\\'));
-    else answers.push(`code ${r.code}, out ${JSON.stringify(r.stdout)}, err ${JSON.stringify(r.stderr.slice(-300))}`);
+  if (!temp) {
+    const answer = (r) => r.stdout.trim().match(/^C:\\(.*)$/i);
+    const r = await wineSetUp('asking %TEMP%', ['cmd', '/c', 'echo %TEMP%'], answer);
+    temp = join(prefix, 'drive_c', ...answer(r)[1].split('\\'));
   }
-  if (!temp) throw new Error('unexpected %TEMP%: ' + answers.join('; '));
   return temp;
 }
 
@@ -124,9 +134,11 @@ export async function importRegistry(lines) {
   const dir = await mkdtemp(join(root, 'build', 'tmp', 'reg-'));
   const file = join(dir, 'changes.reg');
   await writeFile(file, ['Windows Registry Editor Version 5.00', '', ...lines, ''].join('\r\n'));
-  const r = await wine(['reg', 'import', winPath(file)]);
-  await rm(dir, { recursive: true, force: true });
-  if (r.code !== 0) throw new Error('reg import failed: ' + r.stderr);
+  try {
+    await wineSetUp('reg import', ['reg', 'import', winPath(file)]);
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
 }
 
 const hiveNames = { HKCU: 'HKEY_CURRENT_USER', HKLM: 'HKEY_LOCAL_MACHINE' };
