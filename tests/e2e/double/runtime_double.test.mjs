@@ -133,7 +133,9 @@ test('a host serves, scripts and talks to its page through the double, refuses f
     });
     assert.deepEqual(seen, { type: 'text/html', atStart: 'ran', status: 200, header: 'served-by-host', body: '{"served":true}' });
 
-    // Bounds (device pixels) and scale shape the viewport.
+    // Bounds (device pixels) and scale shape the viewport. They reach the
+    // browser apart from the navigation, so the page may load before them.
+    await page.waitForFunction(() => innerWidth !== 1, null, { timeout: 10000 }).catch(() => {});
     assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]), [600, 400, 1.5]);
     await probe.line('script-result [3,"three"]');
 
