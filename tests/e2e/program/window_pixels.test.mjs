@@ -88,8 +88,7 @@ test('at 100 % and 175 % the window shows the same pixels as the page\'s own scr
         // transparent where the page is (Playwright's page.screenshot would
         // reset the scale and background the host set).
         const own = shots.file(`page-${dpi}.png`);
-        const { data } = await setup.runtime.view(1).cdp.send('Page.captureScreenshot', { format: 'png' });
-        writeFileSync(own, Buffer.from(data, 'base64'));
+        writeFileSync(own, Buffer.from(await setup.runtime.view(1).screenshot(), 'base64'));
         const flat = shots.file(`page-${dpi}-flat.png`);
         await run('convert', [own, '-background', hex(desktop), '-flatten', flat]);
         // The page is still: the window's picture settles at full resolution within moments.
@@ -102,6 +101,7 @@ test('at 100 % and 175 % the window shows the same pixels as the page\'s own scr
         }, 15000, 500).catch(() => {});
         mkdirSync(join(root, 'build', 'artifacts'), { recursive: true });
         copyFileSync(shown, join(root, 'build', 'artifacts', `e2e-window-${dpi}.png`));
+        copyFileSync(own, join(root, 'build', 'artifacts', `e2e-page-${dpi}.png`));
         assert.ok(differing <= limit, `at ${dpi} DPI ${differing} pixels differ (limit ${limit})`);
       } finally {
         await setup.stop();

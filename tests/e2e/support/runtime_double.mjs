@@ -254,13 +254,25 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     const frames = view.frames;
     if (frames.capturing) { frames.again = true; return; }
     frames.capturing = true;
-    bounded(view.cdp.send('Page.captureScreenshot', { format: 'png' }), actionLimitMs, 'frame capture')
-      .then((shot) => { if (!frames.stopped) offerFrame(view, shot.data); })
+    screenshot(view)
+      .then((png) => { if (!frames.stopped) offerFrame(view, png); })
       .catch(() => {})
       .finally(() => {
         frames.capturing = false;
         if (frames.again && !frames.stopped) { frames.again = false; captureFrame(view); }
       });
+  }
+
+  // The page's picture at the web view's scale, as a base64 PNG. One at a
+  // time per page: Chromium takes a screenshot of an emulated page by
+  // changing the emulation for a moment, and two at once leave it, and the
+  // pictures, in a mixed state (a page laid out at 100 % in part of a 175 %
+  // picture) until the page next changes.
+  function screenshot(view) {
+    const shot = view.shots.then(() => bounded(view.cdp.send('Page.captureScreenshot', { format: 'png' }),
+      actionLimitMs, 'screenshot'));
+    view.shots = shot.catch(() => {});
+    return shot.then((r) => r.data);
   }
 
   function stopFrames(view) {
@@ -303,7 +315,9 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     const view = {
       n: views.length + 1, env, id: message.id, page, cdp: await env.context.newCDPSession(page),
       committed: false, closed: false, filters: [], bounds: null, settings: null, background: null, visible: true,
+      shots: Promise.resolve(),
     };
+    view.screenshot = () => screenshot(view);
     views.push(view);
     env.views.set(message.id, view);
     page.on('framenavigated', (frame) => {
@@ -377,7 +391,8 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     errors,
     page,
     pages: () => views.map((v) => v.page),
-    // The n-th web view as the host set it up: bounds, settings, background, visibility, filters.
+    // The n-th web view as the host set it up: bounds, settings, background,
+    // visibility, filters; its `screenshot()` takes turns with the window's pictures.
     view: (n) => views[n - 1],
     async crashBrowser() {
       const env = environments.at(-1);
