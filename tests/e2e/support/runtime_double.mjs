@@ -264,10 +264,10 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
   }
 
   // The page's picture at the web view's scale, as a base64 PNG. One at a
-  // time per page: Chromium takes a screenshot of an emulated page by
-  // changing the emulation for a moment, and two at once leave it, and the
-  // pictures, in a mixed state (a page laid out at 100 % in part of a 175 %
-  // picture) until the page next changes.
+  // time per page: two at once (a test's and the window's) have given
+  // mixed-scale pictures of a 175 % page (laid out at 100 % in part of the
+  // picture), which a still page then never replaces. The frames' own
+  // coalescing (`again`) stays: it keeps a burst of changes to one capture.
   function screenshot(view) {
     const shot = view.shots.then(() => bounded(view.cdp.send('Page.captureScreenshot', { format: 'png' }),
       actionLimitMs, 'screenshot'));
