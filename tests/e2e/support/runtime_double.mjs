@@ -167,10 +167,10 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
       case 'bounds': {
         view.bounds = message;
         const scale = message.scale > 0 ? message.scale : 1;
-        await cdp.send('Emulation.setDeviceMetricsOverride', {
+        await inTurn(view, () => cdp.send('Emulation.setDeviceMetricsOverride', {
           width: Math.max(1, Math.round(message.width / scale)), height: Math.max(1, Math.round(message.height / scale)),
           deviceScaleFactor: scale, mobile: false,
-        });
+        }));
         await startFrames(view);
         return;
       }
@@ -263,16 +263,23 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
       });
   }
 
-  // The page's picture at the web view's scale, as a base64 PNG. One at a
-  // time per page: two at once (a test's and the window's) have given
-  // mixed-scale pictures of a 175 % page (laid out at 100 % in part of the
-  // picture), which a still page then never replaces. The frames' own
-  // coalescing (`again`) stays: it keeps a burst of changes to one capture.
+  // Screenshots and changes of the page's metrics take turns, one at a time
+  // per page. Chromium takes a screenshot of an emulated page by changing its
+  // metrics for the moment and then putting back those it saw at the start:
+  // a metrics change sent meanwhile is lost (a web view given its scale and
+  // then its bounds kept a 1x1 viewport), and two screenshots at once have
+  // left mixed-scale pictures of a 175 % page, which a still page then never
+  // replaces. The frames' own coalescing (`again`) stays: it keeps a burst of
+  // changes to one capture.
+  function inTurn(view, action) {
+    const turn = view.turns.then(() => bounded(action(), actionLimitMs, 'page metrics or screenshot'));
+    view.turns = turn.catch(() => {});
+    return turn;
+  }
+
+  // The page's picture at the web view's scale, as a base64 PNG.
   function screenshot(view) {
-    const shot = view.shots.then(() => bounded(view.cdp.send('Page.captureScreenshot', { format: 'png' }),
-      actionLimitMs, 'screenshot'));
-    view.shots = shot.catch(() => {});
-    return shot.then((r) => r.data);
+    return inTurn(view, () => view.cdp.send('Page.captureScreenshot', { format: 'png' })).then((r) => r.data);
   }
 
   function stopFrames(view) {
@@ -315,7 +322,7 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     const view = {
       n: views.length + 1, env, id: message.id, page, cdp: await env.context.newCDPSession(page),
       committed: false, closed: false, filters: [], bounds: null, settings: null, background: null, visible: true,
-      shots: Promise.resolve(),
+      turns: Promise.resolve(),
     };
     view.screenshot = () => screenshot(view);
     views.push(view);
@@ -392,7 +399,8 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     page,
     pages: () => views.map((v) => v.page),
     // The n-th web view as the host set it up: bounds, settings, background,
-    // visibility, filters; its `screenshot()` takes turns with the window's pictures.
+    // visibility, filters; its `screenshot()` takes turns with the window's pictures
+    // and the host's bounds.
     view: (n) => views[n - 1],
     async crashBrowser() {
       const env = environments.at(-1);
