@@ -386,7 +386,12 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     for (;;) {
       const view = views[n - 1];
       if (view?.committed) return view.page;
-      if (Date.now() > until) throw new Error(`timed out waiting for web view ${n} to commit its first navigation`);
+      if (Date.now() > until) {
+        // What the DLL had asked for by then, so that a failure says how far the host got.
+        const ops = log.filter((m) => m.op !== 'framePainted').map((m) => `${m.conn}:${m.op}`).slice(-40).join(' ') || 'nothing';
+        throw new Error(`timed out waiting for web view ${n} to commit its first navigation; the DLL sent ${ops}` +
+          (errors.length ? `; errors: ${errors.join('; ')}` : ''));
+      }
       await sleep(50);
     }
   }

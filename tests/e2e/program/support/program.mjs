@@ -311,7 +311,10 @@ export async function launchSetup({ release, env = {}, locale = 'en-US', program
     output: () => output,
     exitCode: () => child.exitCode,
     // The page of the n-th web view the program made (1-based), once it has loaded.
-    openPage: (n = 1, limitMs = 60000) => runtime.page(n, limitMs),
+    openPage: (n = 1, limitMs = 60000) => runtime.page(n, limitMs).catch((e) => {
+      throw new Error(`${e.message}; the program ${child.exitCode === null ? 'still runs' : `exited with ${child.exitCode}`}` +
+        `, its output ends: ${JSON.stringify(output.slice(-1500))}`);
+    }),
     // How many web views the program has made so far.
     webViews: () => runtime.pages().length,
     async stop() {
