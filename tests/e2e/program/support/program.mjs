@@ -49,12 +49,14 @@ export function inPrefix(command, args, { env = {}, timeoutMs = 120000 } = {}) {
 
 export const wine = (args, options) => inPrefix('wine', args, options);
 
-// A Wine command of the tests' own set-up, run until `accept(result)` holds,
-// at most three times. Right after the prefix's server restarts, Wine has now
-// and then ended such a command at once with no output (`cmd /c echo` printed
-// nothing, `reg import` failed without a message); the commands here are safe
-// to repeat. Every failed attempt is reported, so the log shows how often.
-export async function wineSetUp(what, args, accept = (r) => r.code === 0) {
+// A Wine command of the tests' own (their set-up, or a query that changes
+// nothing), run until `accept(result)` holds, at most three times. Wine has
+// now and then ended such a command at once with no output, most often right
+// after the prefix's server restarted (`cmd /c echo` printed nothing, `reg
+// import` failed without a message, `reg query` answered nothing while the
+// program ran); the commands here are safe to repeat. Every failed attempt is
+// reported, so the log shows how often. Never for the program under test.
+export async function wineRetried(what, args, accept = (r) => r.code === 0) {
   const attempts = [];
   for (let attempt = 0; attempt < 3; attempt++) {
     if (attempt) await sleep(1000);
@@ -85,8 +87,12 @@ export async function trustHost(host) {
   if (r.code !== 0) throw new Error('trust-ca failed: ' + r.stderr);
 }
 
+// A value of the registry, or null where reg says it is not there. reg
+// always answers something: the key's name above its value, or "reg: Unable
+// to find …"; a query that printed neither is asked again.
 export async function regQuery(hive, key, value) {
-  const r = await wine(['reg', 'query', `${hive}\\${key}`, '/v', value]);
+  const r = await wineRetried(`reg query ${hive}\\${key} /v ${value}`, ['reg', 'query', `${hive}\\${key}`, '/v', value],
+    (answer) => /^(HKEY_|reg: )/m.test(answer.stdout));
   const m = r.stdout.match(new RegExp(`${value}\\s+REG_\\w+\\s+(.*?)\\r?$`, 'm'));
   return m ? m[1] : null;
 }
@@ -105,7 +111,7 @@ let temp;
 export async function tempFolder() {
   if (!temp) {
     const answer = (r) => r.stdout.trim().match(/^C:\\(.*)$/i);
-    const r = await wineSetUp('asking %TEMP%', ['cmd', '/c', 'echo %TEMP%'], answer);
+    const r = await wineRetried('asking %TEMP%', ['cmd', '/c', 'echo %TEMP%'], answer);
     temp = join(prefix, 'drive_c', ...answer(r)[1].split('\\'));
   }
   return temp;
@@ -135,7 +141,7 @@ export async function importRegistry(lines) {
   const file = join(dir, 'changes.reg');
   await writeFile(file, ['Windows Registry Editor Version 5.00', '', ...lines, ''].join('\r\n'));
   try {
-    await wineSetUp('reg import', ['reg', 'import', winPath(file)]);
+    await wineRetried('reg import', ['reg', 'import', winPath(file)]);
   } finally {
     await rm(dir, { recursive: true, force: true });
   }
