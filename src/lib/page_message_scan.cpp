@@ -68,8 +68,7 @@ std::optional<std::uint64_t> unsignedToken(std::string_view token) {
 }
 
 bool isTokenChar(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' ||
-         c == '.';
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' || c == '.';
 }
 
 }  // namespace
@@ -78,10 +77,10 @@ MessageScan scanPageMessage(std::string_view text) {
   MessageScan scan;
   std::size_t depth = 0;
   bool topIsObject = false;
-  bool ended = false;     // the top-level value has closed
-  bool broken = false;    // the brackets do not balance, or text follows the end
-  bool atKey = false;     // inside the top object, the next string is a key
-  bool valueIsId = false; // the top member being read is "id"
+  bool ended = false;      // the top-level value has closed
+  bool broken = false;     // the brackets do not balance, or text follows the end
+  bool atKey = false;      // inside the top object, the next string is a key
+  bool valueIsId = false;  // the top member being read is "id"
   int ids = 0;
   std::optional<std::uint64_t> id;
 
