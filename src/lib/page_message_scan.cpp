@@ -157,7 +157,8 @@ MessageScan scanPageMessage(std::string_view text) {
     if (depth == 0) ended = true;
     i = end;
   }
-  if (!broken && ended && topIsObject && ids == 1) scan.id = id;
+  scan.wellFormed = !broken && ended;
+  if (scan.wellFormed && topIsObject && ids == 1) scan.id = id;
   return scan;
 }
 

@@ -13,6 +13,10 @@
 namespace tesmarind {
 
 struct MessageScan {
+  // One value whose brackets and strings close, with nothing but white space
+  // after it and no byte that JSON never has outside a string (a NUL among
+  // them, which the JSON parser would take for the end of the text).
+  bool wellFormed = false;
   // The deepest nesting of objects and arrays; the message's own object is 1.
   std::size_t depth = 0;
   // The value of the top-level member "id" when the text is one object whose

@@ -34,6 +34,10 @@ Result<PageMessage, BadMessage> parsePageMessage(std::string_view text) {
   if (scan.depth > maxPageMessageDepth)
     return refuse("message is nested deeper than " + std::to_string(maxPageMessageDepth) + " levels");
 
+  // The parser sees only text the scan could read to its end, so the two
+  // agree on the call's id: it would stop at a NUL and ignore what follows.
+  if (!scan.wellFormed) return refuse("message is not valid JSON");
+
   // A key given twice anywhere refuses the whole message, whichever copy the
   // page meant; a doubled id leaves the scan without one, so nothing answers.
   auto strict = parseCommandArgs(text);

@@ -138,6 +138,8 @@ TEST(ShellProtocol, TheIdOfARefusedMessageIsReadOnlyWhenItIsCertain) {
       {R"({"id":4,"args":)" + deepArgs + "}}", std::nullopt},
       {R"({"id":4,"args":)" + deepArgs + "} x", std::nullopt},
       {R"([{"id":4,"args":)" + deepArgs + "}]", std::nullopt},
+      // The JSON parser would stop at the NUL and take the call as valid.
+      {std::string(R"({"id":4,"kind":"listen","channel":"c"})") + '\0' + "garbage", std::nullopt},
   };
   for (const auto& [text, id] : cases) {
     auto parsed = parsePageMessage(text);
