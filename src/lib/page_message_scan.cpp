@@ -38,7 +38,9 @@ std::size_t endOfString(std::string_view text, std::size_t at, bool& isId) {
     }
     if (++i >= text.size()) break;
     if (text[i] != 'u') {
-      take(static_cast<unsigned char>(text[i]));  // never 'i' or 'd' for a valid escape
+      // An escape JSON does not know makes the text unreadable.
+      if (std::string_view("\"\\/bfnrt").find(text[i]) == std::string_view::npos) return std::string_view::npos;
+      take(static_cast<unsigned char>(text[i]));  // never 'i' or 'd'
       continue;
     }
     unsigned code = 0;

@@ -135,6 +135,7 @@ TEST(ShellProtocol, TheIdOfARefusedMessageIsReadOnlyWhenItIsCertain) {
       {R"({"id":4e1,"args":)" + deepArgs + "}", std::nullopt},
       {R"({"id":[4],"args":)" + deepArgs + "}", std::nullopt},
       {R"({"idx":4,"args":)" + deepArgs + "}", std::nullopt},
+      {R"({"\id":4,"args":)" + deepArgs + "}", std::nullopt},
       {R"({"id":4,"args":)" + deepArgs + "}}", std::nullopt},
       {R"({"id":4,"args":)" + deepArgs + "} x", std::nullopt},
       {R"([{"id":4,"args":)" + deepArgs + "}]", std::nullopt},
