@@ -290,5 +290,27 @@ TEST(EngineRace, ACancelBetweenTheReusedDownloadAndTheInstaller) {
   EXPECT_FALSE(f.state().installerRunning);
 }
 
+TEST(EngineRace, AWindowCloseOnItsOwnThreadJustBeforeTheInstallerStarts) {
+  RaceFixture f;
+  // The job has its download and waits at its last port call before the
+  // installer until the window's thread has decided the close.
+  f.shell->onOtherInstallerCheck([&] {
+    f.reading->open();
+    f.resume->wait();
+  });
+  installCommand(f.engine, {chosen, true});
+  ASSERT_TRUE(f.reading->wait());
+  f.clock->onSleep([&] { f.resume->open(); });
+  CloseDecision decision{};
+  std::thread window([&] { decision = shutdownOnClose(f.engine); });
+  window.join();
+  f.jobs->join();
+
+  EXPECT_EQ(decision, CloseDecision::Proceed);
+  EXPECT_TRUE(f.runner->calls().empty()) << "the run did not start its installer after the close";
+  EXPECT_FALSE(f.state().installerRunning);
+  EXPECT_EQ(f.engine.runningJobs(), 0u);
+}
+
 }  // namespace
 }  // namespace tesmarind::test
