@@ -28,8 +28,7 @@ bool isDomain(std::string_view name) {
   const auto labels = labelsOf(name);
   if (labels.size() < 2) return false;
   for (const auto label : labels) {
-    if (label.empty() || label.size() > 63 || !isLowerAlnum(label.front()) || !isLowerAlnum(label.back()))
-      return false;
+    if (label.empty() || label.size() > 63 || !isLowerAlnum(label.front()) || !isLowerAlnum(label.back())) return false;
     if (!std::all_of(label.begin(), label.end(), [](char c) { return isLowerAlnum(c) || c == '-'; })) return false;
   }
   const auto top = labels.back();

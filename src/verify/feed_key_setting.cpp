@@ -51,8 +51,7 @@ Result<FeedKey, std::string> readEntry(std::string_view entry, const Slot& slot)
 Result<std::vector<FeedKey>, std::string> readFeedKeySetting(std::string_view setting) {
   const auto entries = split(setting, ',');
   if (entries.size() != 2)
-    return std::unexpected("it must hold exactly two keys, primary then backup, not " +
-                           std::to_string(entries.size()));
+    return std::unexpected("it must hold exactly two keys, primary then backup, not " + std::to_string(entries.size()));
   std::vector<FeedKey> keys;
   for (std::size_t i = 0; i < 2; ++i) {
     auto key = readEntry(entries[i], slots[i]);
