@@ -78,13 +78,14 @@ std::string faultArguments(const nlohmann::json& c, std::uint64_t size) {
 // its process id when the object goes (its own lifetime bounds it otherwise).
 class FaultyHost {
  public:
-  FaultyHost(const test::ScratchDir& scratch, const std::string& faults) {
+  FaultyHost(const test::ScratchDir& scratch, const std::string& faults,
+             const std::string& releaseDir = kState + "/release") {
     const std::string ports = scratch / "ports.json";
     DeleteFileW(toWide(ports).c_str());
     const std::string tools = std::string(TESMARIND_SOURCE_DIR) + "/tools/release-host";
     // In a subshell of its own so that the server outlives the command.
     const auto started = test::runOnHost(
-        "(setsid node '" + tools + "/main.mjs' --dir '" + kState + "/release' --port-file '" + test::hostPath(ports) +
+        "(setsid node '" + tools + "/main.mjs' --dir '" + releaseDir + "' --port-file '" + test::hostPath(ports) +
         "' --ca-dir '" + kState + "/../release-host-ca' --lifetime 180 " + faults + " </dev/null >/dev/null 2>&1 &)");
     if (started != 0) return;
     for (int i = 0; i < 300 && !test::exists(ports); ++i) Sleep(50);
@@ -183,11 +184,20 @@ TEST_F(DownloadFromReleaseHost, EachFaultGivesItsError) {
 }
 
 // Each feed fault of the shared table: the feed and signature fetched as the
-// install does, through the program's keys.
+// install does, through the program's keys, from a release whose file name
+// the program's reader accepts (the fixture's name has spaces, for the
+// host's URL handling).
 TEST_F(DownloadFromReleaseHost, EachFeedFaultGivesItsError) {
+  const std::string releaseDir = test::hostPath(scratch / "feed-release");
+  ASSERT_EQ(test::runOnHost("node '" + std::string(TESMARIND_SOURCE_DIR) +
+                            "/tools/release-host/make-release.mjs' --installer '" + kState + "/installer.bin' --dir '" +
+                            releaseDir + "' --version 1.2.3 --file-name TesmarindLauncherSetup-1.2.3.exe >/dev/null"),
+            0);
+  ASSERT_TRUE(fetchRelease(*FaultyHost(scratch, "", releaseDir).client(), trustedFeedKeys()))
+      << "the release without faults is accepted";
   for (const auto& c : casesFor("feed")) {
     SCOPED_TRACE(c["name"].get<std::string>());
-    FaultyHost host(scratch, faultArguments(c, installer.size()));
+    FaultyHost host(scratch, faultArguments(c, installer.size()), releaseDir);
     ASSERT_TRUE(host.running()) << "the release host did not start";
     const auto client = host.client();
     const auto got = fetchRelease(*client, trustedFeedKeys());
