@@ -187,11 +187,10 @@ class WinHttpClient final : public HttpAccess {
 
   UniqueInternet openSession(const std::wstring& proxy) {
     const std::wstring agent = toWide(userAgent);
-    const wchar_t* kUserAgent = agent.c_str();
-    UniqueInternet session(
-        proxy.empty()
-            ? WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
-            : WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
+    UniqueInternet session(proxy.empty() ? WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
+                                         : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
+                                                       WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session.get()) return session;
     // Resolve and connect 15 s each; send and response head 30 s.
     const auto& t = sessionTimeouts;

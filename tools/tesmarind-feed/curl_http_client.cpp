@@ -37,7 +37,9 @@ class SharedPool {
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<SharedPool*>(self)->locks_[index(data)].lock();
   }
-  static void unlock(CURL*, curl_lock_data data, void* self) { static_cast<SharedPool*>(self)->locks_[index(data)].unlock(); }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<SharedPool*>(self)->locks_[index(data)].unlock();
+  }
   static std::size_t index(curl_lock_data data) { return static_cast<std::size_t>(data) % kLocks; }
 
   static constexpr std::size_t kLocks = 8;
@@ -173,10 +175,11 @@ void Transfer::configure(const Url& url) {
   const auto& proxy = options.proxy;
   const auto port = static_cast<std::uint16_t>(url.port.value_or(443));
   if (proxy.proxy && !bypassesProxy(proxy, url.host, port)) {
-    static constexpr std::pair<ProxyKind, long> kinds[] = {
-        {ProxyKind::Http, CURLPROXY_HTTP},         {ProxyKind::Socks4, CURLPROXY_SOCKS4},
-        {ProxyKind::Socks4a, CURLPROXY_SOCKS4A},   {ProxyKind::Socks5, CURLPROXY_SOCKS5},
-        {ProxyKind::Socks5h, CURLPROXY_SOCKS5_HOSTNAME}};
+    static constexpr std::pair<ProxyKind, long> kinds[] = {{ProxyKind::Http, CURLPROXY_HTTP},
+                                                           {ProxyKind::Socks4, CURLPROXY_SOCKS4},
+                                                           {ProxyKind::Socks4a, CURLPROXY_SOCKS4A},
+                                                           {ProxyKind::Socks5, CURLPROXY_SOCKS5},
+                                                           {ProxyKind::Socks5h, CURLPROXY_SOCKS5_HOSTNAME}};
     long type = CURLPROXY_HTTP;
     for (const auto& [kind, curlType] : kinds)
       if (kind == proxy.proxy->kind) type = curlType;
@@ -232,12 +235,12 @@ Result<HttpResponse, FetchError> Transfer::start(const Url& url, std::unique_ptr
     curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     if (pretransfer > 0 && !sent) sent = Clock::now();
     if (sent && Clock::now() - *sent > responseHeadLimit)
-      return finish(std::unexpected(fetch::Network{"no response head within " +
-                                                   std::to_string(responseHeadLimit.count() / 1000) + " s"}));
+      return finish(std::unexpected(
+          fetch::Network{"no response head within " + std::to_string(responseHeadLimit.count() / 1000) + " s"}));
   }
   if (!headDone_)
-    return finish(std::unexpected(fetch::Network{result_ == CURLE_OK ? "the connection closed before a response"
-                                                                     : failureText()}));
+    return finish(std::unexpected(
+        fetch::Network{result_ == CURLE_OK ? "the connection closed before a response" : failureText()}));
   HttpResponse response;
   response.status = static_cast<std::uint16_t>(blockStatus_);
   hop.status = blockStatus_;

@@ -29,7 +29,7 @@ struct HopRecord {
 };
 
 struct CurlClientOptions {
-  ProxySettings proxy;            // from the environment, as the program reads it
+  ProxySettings proxy;                // from the environment, as the program reads it
   std::optional<std::string> caFile;  // the authorities to trust instead of the system's
   // Called on the requesting thread once per request, after its head (or failure).
   std::function<void(const HopRecord&)> onHop;

@@ -12,7 +12,9 @@
 namespace tesmarind::feedtool {
 namespace {
 
-std::string systemText(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+std::string systemText(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
 
 // An owned file descriptor.
 class Fd {

@@ -42,11 +42,13 @@ int usage(std::string_view message) {
 
 // The options with a value, each also taken from the environment as
 // scripts/release.sh takes them.
-const std::map<std::string_view, const char*> kValueOptions = {
-    {"--base-url", "TESMARIND_RELEASE_BASE_URL"},     {"--release-host", "TESMARIND_RELEASE_HOST"},
-    {"--download-domain", "TESMARIND_DOWNLOAD_DOMAIN"}, {"--primary-key", "TESMARIND_PRIMARY_KEY"},
-    {"--backup-key", "TESMARIND_BACKUP_KEY"},         {"--ca-file", "TESMARIND_PREFLIGHT_CA_FILE"},
-    {"--no-data-limit", nullptr}};
+const std::map<std::string_view, const char*> kValueOptions = {{"--base-url", "TESMARIND_RELEASE_BASE_URL"},
+                                                               {"--release-host", "TESMARIND_RELEASE_HOST"},
+                                                               {"--download-domain", "TESMARIND_DOWNLOAD_DOMAIN"},
+                                                               {"--primary-key", "TESMARIND_PRIMARY_KEY"},
+                                                               {"--backup-key", "TESMARIND_BACKUP_KEY"},
+                                                               {"--ca-file", "TESMARIND_PREFLIGHT_CA_FILE"},
+                                                               {"--no-data-limit", nullptr}};
 
 struct PreflightOptions {
   std::map<std::string_view, std::string> values;

@@ -59,8 +59,9 @@ std::string reportText(const PreflightReport& report) {
       if (hop->error)
         out << "no response: " << *hop->error;
       else
-        out << hop->status << "  Location: " << orDash(hop->location) << "  Content-Length: "
-            << orDash(hop->contentLength) << "  Content-Encoding: " << orDash(hop->contentEncoding);
+        out << hop->status << "  Location: " << orDash(hop->location)
+            << "  Content-Length: " << orDash(hop->contentLength)
+            << "  Content-Encoding: " << orDash(hop->contentEncoding);
       out << "  " << hop->took.count() << " ms\n";
     }
   }
