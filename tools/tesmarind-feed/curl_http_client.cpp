@@ -104,6 +104,7 @@ class Transfer {
   std::optional<std::string> location_, contentLength_, contentEncoding_;
   std::string pending_;  // body bytes received and not yet read
   std::size_t pendingAt_ = 0;
+  bool paused_ = false;
 };
 
 class CurlBody final : public BodyStream {
@@ -137,12 +138,15 @@ std::size_t Transfer::onHeader(char* data, std::size_t size, std::size_t count, 
 
 std::size_t Transfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto& t = *static_cast<Transfer*>(self);
-  // Taken only once the last bytes were read, so at most one libcurl buffer waits here.
-  if (t.pendingAt_ == t.pending_.size()) {
-    t.pending_.clear();
-    t.pendingAt_ = 0;
+  // One libcurl buffer at a time: while bytes wait to be read, the transfer
+  // pauses (libcurl offers the same bytes again once it is resumed), so a
+  // slow reader holds back the connection instead of growing memory.
+  if (t.pendingAt_ < t.pending_.size()) {
+    t.paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
-  t.pending_.append(data, size * count);
+  t.pending_.assign(data, size * count);
+  t.pendingAt_ = 0;
   return size * count;
 }
 
@@ -208,7 +212,14 @@ bool Transfer::step(int waitMs) {
     ended_ = true;
     return false;
   }
-  curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+  // What the caller waits for may already be here; otherwise wait for the
+  // socket, or for as long as libcurl itself asks (it may hold bytes that the
+  // socket no longer shows).
+  if (headDone_ || pendingAt_ < pending_.size()) return true;
+  long curlWaitMs = -1;
+  curl_multi_timeout(multi_, &curlWaitMs);
+  const int wait = curlWaitMs >= 0 && curlWaitMs < waitMs ? static_cast<int>(curlWaitMs) : waitMs;
+  curl_multi_poll(multi_, nullptr, 0, wait, nullptr);
   return true;
 }
 
@@ -261,6 +272,11 @@ Result<HttpResponse, FetchError> Transfer::start(const Url& url, std::unique_ptr
 Result<std::size_t, BodyReadError> Transfer::read(std::span<std::byte> buffer) {
   // Waits as long as the host is silent: the stall rule is the receiver's.
   while (pendingAt_ == pending_.size()) {
+    if (paused_) {
+      paused_ = false;
+      curl_easy_pause(easy_, CURLPAUSE_CONT);  // may hand over the held bytes at once
+      if (pendingAt_ < pending_.size()) break;
+    }
     if (!step(1000) && pendingAt_ == pending_.size()) {
       if (result_ != CURLE_OK) return std::unexpected(BodyReadError{failureText(), false});
       return 0;
