@@ -18,15 +18,17 @@ TEST(ReleaseSite, SoundSitesPassAndTestNamesOnlyInTestBuilds) {
   const ReleaseSite testSite{"https://releases.tesmarind.test/a/releases", "releases.tesmarind.test",
                              "dl.tesmarind.test"};
   EXPECT_EQ(siteProblem(testSite, false), std::nullopt);
-  EXPECT_EQ(siteProblem(testSite, true), "TESMARIND_RELEASE_HOST: a release cannot use a name reserved for tests (it "
-                                         "is 'releases.tesmarind.test')");
+  EXPECT_EQ(siteProblem(testSite, true),
+            "TESMARIND_RELEASE_HOST: a release cannot use a name reserved for tests (it "
+            "is 'releases.tesmarind.test')");
   // Reserved only as a whole label: "contest.com" is an ordinary name.
   ReleaseSite lookalike = kSound;
   lookalike.downloadDomain = "dl.contest.com";
   EXPECT_EQ(siteProblem(lookalike, true), std::nullopt);
   lookalike.downloadDomain = "cdn.example.com";
-  EXPECT_EQ(siteProblem(lookalike, true), "TESMARIND_DOWNLOAD_DOMAIN: a release cannot use a name reserved for tests "
-                                          "(it is 'cdn.example.com')");
+  EXPECT_EQ(siteProblem(lookalike, true),
+            "TESMARIND_DOWNLOAD_DOMAIN: a release cannot use a name reserved for tests "
+            "(it is 'cdn.example.com')");
 }
 
 TEST(ReleaseSite, BaseUrlRules) {
