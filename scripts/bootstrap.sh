@@ -12,6 +12,7 @@ debs=(
   wine wine64 xvfb xdotool imagemagick nsis                     # running and looking at the program
   chromium python3-fonttools python3-brotli python3-pil         # browser tests, page font and artwork
   curl openssl                                                  # test certificates, download benchmark
+  libcurl4-openssl-dev                                          # the publisher tool's preflight requests
   osslsigncode                                                  # Authenticode signature of the release exe (scripts/release.sh)
   clang-16 libclang-rt-16-dev                                   # fuzz targets (libFuzzer)
   clang-format-16                                               # the one code format

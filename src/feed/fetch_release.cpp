@@ -17,9 +17,9 @@ Result<ReleaseInfo, FetchError> failed(FetchError e) {
 
 Result<std::vector<std::uint8_t>, FetchError> fetchSmallFile(HttpAccess& client, std::string_view url,
                                                              std::size_t limit, const FetchError& tooBig,
-                                                             std::chrono::seconds chunkWait) {
+                                                             std::chrono::seconds chunkWait, const ReleaseSite& site) {
   using Bytes = Result<std::vector<std::uint8_t>, FetchError>;
-  auto response = getChecked(client, url);
+  auto response = getChecked(client, url, site);
   if (!response) return Bytes(std::unexpect, std::move(response.error()));
   if (response->contentLength && *response->contentLength > limit) return Bytes(std::unexpect, tooBig);
 
@@ -43,16 +43,18 @@ Result<std::vector<std::uint8_t>, FetchError> fetchSmallFile(HttpAccess& client,
   }
 }
 
-Result<ReleaseInfo, FetchError> fetchRelease(HttpAccess& client, std::span<const FeedKey> keys) {
-  const auto feed = fetchSmallFile(client, feedUrl(), maxFeedBytes, fetch::Feed{FeedMalformed{"too big"}});
+Result<ReleaseInfo, FetchError> fetchRelease(HttpAccess& client, std::span<const FeedKey> keys,
+                                             const ReleaseSite& site) {
+  const auto feed = fetchSmallFile(client, feedUrl(site), maxFeedBytes, fetch::Feed{FeedMalformed{"too big"}},
+                                   smallFileChunkWait, site);
   if (!feed) return failed(feed.error());
   auto info = readLatestYml(*feed);
   if (!info) return failed(fetch::Feed{info.error()});
 
   // The signature comes from the path of the version the feed named, even when
   // the feed itself came through the "latest" redirect.
-  const auto sig =
-      fetchSmallFile(client, signatureUrl(info->version), maxSignatureBytes, fetch::Signature{SignatureMalformed{}});
+  const auto sig = fetchSmallFile(client, signatureUrl(info->version, site), maxSignatureBytes,
+                                  fetch::Signature{SignatureMalformed{}}, smallFileChunkWait, site);
   if (!sig) {
     if (sig.error() == FetchError{fetch::Http{404}}) return failed(fetch::Signature{SignatureMissing{}});
     return failed(sig.error());

@@ -14,6 +14,7 @@
 #include "feed/release_info.hpp"
 #include "net/fetch_error.hpp"
 #include "net/http_access.hpp"
+#include "net/release_site.hpp"
 #include "verify/feed_key.hpp"
 
 namespace tesmarind {
@@ -24,13 +25,17 @@ inline constexpr std::chrono::seconds smallFileChunkWait{60};
 // feedUrl(), then the signature of the version it names from that version's
 // own path, checked over the exact feed bytes received. A 404 for the
 // signature is Signature(Missing); every other failure is passed on.
-Result<ReleaseInfo, FetchError> fetchRelease(HttpAccess& client, std::span<const FeedKey> keys);
+// The site is the build settings' unless a caller (the publisher's tool)
+// checks another.
+Result<ReleaseInfo, FetchError> fetchRelease(HttpAccess& client, std::span<const FeedKey> keys,
+                                             const ReleaseSite& site = builtInReleaseSite());
 
 // One small file in full, through getChecked. More than `limit` bytes, declared
 // by Content-Length (then nothing is read) or received, gives `tooBig`; a
 // chunk that takes longer than `chunkWait` gives Network("no data for N s").
 Result<std::vector<std::uint8_t>, FetchError> fetchSmallFile(HttpAccess& client, std::string_view url,
                                                              std::size_t limit, const FetchError& tooBig,
-                                                             std::chrono::seconds chunkWait = smallFileChunkWait);
+                                                             std::chrono::seconds chunkWait = smallFileChunkWait,
+                                                             const ReleaseSite& site = builtInReleaseSite());
 
 }  // namespace tesmarind

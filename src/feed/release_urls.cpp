@@ -1,12 +1,10 @@
 #include "feed/release_urls.hpp"
 
-#include "build_settings.hpp"
-
 namespace tesmarind {
 namespace {
 
-std::string releaseFile(std::string_view version, std::string_view fileName) {
-  std::string url(settings::releaseBaseUrl);
+std::string releaseFile(std::string_view version, std::string_view fileName, const ReleaseSite& site) {
+  std::string url = site.baseUrl;
   url += "/download/v";
   url += version;
   url += '/';
@@ -16,14 +14,18 @@ std::string releaseFile(std::string_view version, std::string_view fileName) {
 
 }  // namespace
 
-std::string feedUrl() { return std::string(settings::releaseBaseUrl) + "/latest/download/latest.yml"; }
+std::string feedUrl(const ReleaseSite& site) { return site.baseUrl + "/latest/download/latest.yml"; }
 
-std::string signatureUrl(std::string_view version) { return releaseFile(version, "latest.yml.sig"); }
+std::string signatureUrl(std::string_view version, const ReleaseSite& site) {
+  return releaseFile(version, "latest.yml.sig", site);
+}
 
-std::string installerUrl(std::string_view version, std::string_view fileName) { return releaseFile(version, fileName); }
+std::string installerUrl(std::string_view version, std::string_view fileName, const ReleaseSite& site) {
+  return releaseFile(version, fileName, site);
+}
 
-DownloadTarget installerTarget(const ReleaseInfo& release) {
-  return {installerUrl(release.version, release.fileName), release.fileName, release.size, release.sha512};
+DownloadTarget installerTarget(const ReleaseInfo& release, const ReleaseSite& site) {
+  return {installerUrl(release.version, release.fileName, site), release.fileName, release.size, release.sha512};
 }
 
 }  // namespace tesmarind

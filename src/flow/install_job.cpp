@@ -114,10 +114,7 @@ class InstallJob {
     auto locked = verifyLockedFile(*path, core_.workFiles->openHeld(*path), release.sha512);
     if (!locked) {
       core_.workFiles->removeWorkFolder(*folder);
-      if (std::holds_alternative<filecheck::Checksum>(locked.error()))
-        fail("checksum", "sha512 checksum mismatch");
-      else
-        fail("disk", text(locked.error()));
+      fail(errorKind(locked.error()), errorMessage(locked.error()));
       return nullptr;
     }
     auto file = std::make_shared<const LockedFile>(std::move(*locked));

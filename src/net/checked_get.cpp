@@ -1,7 +1,5 @@
 #include "net/checked_get.hpp"
 
-#include "build_settings.hpp"
-
 namespace tesmarind {
 namespace {
 
@@ -13,27 +11,27 @@ bool isRedirect(std::uint16_t status) {
 
 // Byte comparison of the normalised (lower-case) host: the release host, or a
 // name ending in "." + the download domain (not the bare domain).
-bool allowedHost(std::string_view host) {
-  if (host == settings::releaseHost) return true;
-  const std::string_view domain = settings::downloadDomain;
+bool allowedHost(std::string_view host, const ReleaseSite& site) {
+  if (host == site.releaseHost) return true;
+  const std::string_view domain = site.downloadDomain;
   return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
 }  // namespace
 
-std::optional<FetchError> refusalOf(const Url& url) {
+std::optional<FetchError> refusalOf(const Url& url, const ReleaseSite& site) {
   if (url.host.empty() || !url.username.empty() || !url.password.empty() || url.scheme != "https" || url.port ||
-      !allowedHost(url.host))
+      !allowedHost(url.host, site))
     return fetch::Blocked{url.host};
   return std::nullopt;
 }
 
-Result<HttpResponse, FetchError> getChecked(HttpAccess& client, std::string_view url) {
+Result<HttpResponse, FetchError> getChecked(HttpAccess& client, std::string_view url, const ReleaseSite& site) {
   auto first = parseSpecialUrl(url);
   if (!first) return std::unexpected(fetch::Blocked{""});
   Url current = std::move(*first);
   for (int request = 1;; ++request) {
-    if (auto refused = refusalOf(current)) return std::unexpected(*refused);
+    if (auto refused = refusalOf(current, site)) return std::unexpected(*refused);
     auto response = client.getParsed(current);
     if (!response) return std::unexpected(response.error());
     const std::uint16_t status = response->status;

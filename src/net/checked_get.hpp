@@ -8,15 +8,19 @@
 #include "common/result.hpp"
 #include "net/fetch_error.hpp"
 #include "net/http_access.hpp"
+#include "net/release_site.hpp"
 #include "net/url.hpp"
 
 namespace tesmarind {
 
 // A response with status 200, or: Blocked (the host, "location", "too many
 // redirects"), Http (any other status; its body unread), Network (from `get`).
-Result<HttpResponse, FetchError> getChecked(HttpAccess& client, std::string_view url);
+// The allowed hosts are `site`'s: the program's build settings unless a
+// caller (the publisher's tool) checks a site given to it.
+Result<HttpResponse, FetchError> getChecked(HttpAccess& client, std::string_view url,
+                                            const ReleaseSite& site = builtInReleaseSite());
 
 // Why `url` may not be requested: the Blocked error naming its host; nothing when it may.
-std::optional<FetchError> refusalOf(const Url& url);
+std::optional<FetchError> refusalOf(const Url& url, const ReleaseSite& site = builtInReleaseSite());
 
 }  // namespace tesmarind

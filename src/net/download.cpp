@@ -13,7 +13,7 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::seconds;
 
-std::string stallText() { return "no data for " + std::to_string(downloadStallLimit.count()) + " s"; }
+std::string stallText(std::chrono::seconds limit) { return "no data for " + std::to_string(limit.count()) + " s"; }
 
 std::string shortText(std::uint64_t transferred, std::uint64_t size) {
   return "short download: " + std::to_string(transferred) + " of " + std::to_string(size) + " bytes";
@@ -23,7 +23,8 @@ std::string shortText(std::uint64_t transferred, std::uint64_t size) {
 // pump's receiver first (the pump stops at its next chunk and closes the
 // connection); the caller's file handle is closed after that.
 Result<void, FetchError> receiveBody(ChunkReceiver receiver, TargetFile& file, const DownloadTarget& target,
-                                     const ProgressReport& report, const std::atomic<bool>& cancelFlag, Clock& clock) {
+                                     const ProgressReport& report, const std::atomic<bool>& cancelFlag,
+                                     std::chrono::seconds stallLimit, Clock& clock) {
   Sha512 digest;
   std::uint64_t transferred = 0;
   auto lastChunk = clock.now();
@@ -45,8 +46,8 @@ Result<void, FetchError> receiveBody(ChunkReceiver receiver, TargetFile& file, c
     } else if (auto* failure = std::get_if<PumpReadError>(&message)) {
       return std::unexpected(fetch::Network{std::move(failure->text)});
     } else if (std::holds_alternative<PumpTimedOut>(message)) {
-      if (duration_cast<seconds>(clock.now() - lastChunk) >= downloadStallLimit)
-        return std::unexpected(fetch::Network{stallText()});
+      if (duration_cast<seconds>(clock.now() - lastChunk) >= stallLimit)
+        return std::unexpected(fetch::Network{stallText(stallLimit)});
       if (cancelFlag.load()) return std::unexpected(fetch::Cancelled{});
     } else {  // PumpEnded: the body is complete
       if (transferred != target.size) return std::unexpected(fetch::Network{shortText(transferred, target.size)});
@@ -62,15 +63,23 @@ Result<std::string, FetchError> downloadInstaller(HttpAccess& client, WorkFileAc
                                                   const DownloadTarget& target, const WorkFolder& workFolder,
                                                   const ProgressReport& report, const std::atomic<bool>& cancelFlag,
                                                   Clock& clock) {
+  return downloadInstaller(client, files, target, workFolder, report, cancelFlag, DownloadRules{}, clock);
+}
+
+Result<std::string, FetchError> downloadInstaller(HttpAccess& client, WorkFileAccess& files,
+                                                  const DownloadTarget& target, const WorkFolder& workFolder,
+                                                  const ProgressReport& report, const std::atomic<bool>& cancelFlag,
+                                                  const DownloadRules& rules, Clock& clock) {
   const std::string path = joinPath(workFolder, target.fileName);
   auto file = files.createNewFile(path);
   if (!file) return std::unexpected(fetch::Disk{std::move(file.error())});
-  auto response = getChecked(client, target.url);
+  auto response = getChecked(client, target.url, rules.site);
   if (!response) return std::unexpected(std::move(response.error()));
   // A declared length is only used to refuse early, never to change the total.
   if (response->contentLength && *response->contentLength != target.size)
     return std::unexpected(fetch::SizeMismatch{target.size, *response->contentLength});
-  auto received = receiveBody(pumpBody(std::move(response->body)), **file, target, report, cancelFlag, clock);
+  auto received =
+      receiveBody(pumpBody(std::move(response->body)), **file, target, report, cancelFlag, rules.stallLimit, clock);
   if (!received) return std::unexpected(std::move(received.error()));
   return path;
 }

@@ -13,6 +13,7 @@
 #include "net/fetch_error.hpp"
 #include "net/download_target.hpp"
 #include "net/http_access.hpp"
+#include "net/release_site.hpp"
 #include "common/clock.hpp"
 #include "net/work_file_access.hpp"
 
@@ -34,5 +35,19 @@ inline constexpr std::chrono::seconds downloadStallLimit{60};
 [[nodiscard]] Result<std::string, FetchError> downloadInstaller(
     HttpAccess& client, WorkFileAccess& files, const DownloadTarget& target, const WorkFolder& workFolder,
     const ProgressReport& report, const std::atomic<bool>& cancelFlag, Clock& clock = steadyClock());
+
+// What the program's download always uses, for a caller that checks a
+// release before any client sees it: another site's allowed hosts, and a
+// shorter stall limit so that a check of the stall rule need not wait a minute.
+struct DownloadRules {
+  const ReleaseSite& site = builtInReleaseSite();
+  std::chrono::seconds stallLimit = downloadStallLimit;
+};
+
+// The same download under `rules`.
+[[nodiscard]] Result<std::string, FetchError> downloadInstaller(
+    HttpAccess& client, WorkFileAccess& files, const DownloadTarget& target, const WorkFolder& workFolder,
+    const ProgressReport& report, const std::atomic<bool>& cancelFlag, const DownloadRules& rules,
+    Clock& clock = steadyClock());
 
 }  // namespace tesmarind

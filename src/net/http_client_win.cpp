@@ -14,7 +14,6 @@
 namespace tesmarind {
 namespace {
 
-constexpr wchar_t kUserAgent[] = L"TesmarindSetup/0.1.0";
 // Body reads have no limit of their own (the 60-second no-data rule is the
 // receiver's); this only lets a pump thread end some time after its stalled
 // connection was given up, since a blocked read cannot be woken.
@@ -187,10 +186,11 @@ class WinHttpClient final : public HttpAccess {
   }
 
   UniqueInternet openSession(const std::wstring& proxy) {
-    UniqueInternet session(
-        proxy.empty()
-            ? WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
-            : WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
+    const std::wstring agent = toWide(userAgent);
+    UniqueInternet session(proxy.empty() ? WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
+                                         : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
+                                                       WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session.get()) return session;
     // Resolve and connect 15 s each; send and response head 30 s.
     const auto& t = sessionTimeouts;

@@ -3,8 +3,12 @@
 // a request (or a tunnel of the SOCKS bridge) for ever. Constants; any thread.
 #pragma once
 #include <chrono>
+#include <string_view>
 
 namespace tesmarind {
+
+// Every request says who asks: the product's name and version.
+inline constexpr std::string_view userAgent = "TesmarindSetup/0.1.0";
 
 inline constexpr std::chrono::milliseconds nameLookupLimit{15000};
 inline constexpr std::chrono::milliseconds connectLimit{15000};

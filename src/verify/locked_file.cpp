@@ -15,6 +15,14 @@ std::string text(const FileCheckError& e) {
   return std::visit(Visitor{}, e);
 }
 
+std::string_view errorKind(const FileCheckError& e) {
+  return std::holds_alternative<filecheck::Checksum>(e) ? "checksum" : "disk";
+}
+
+std::string errorMessage(const FileCheckError& e) {
+  return std::holds_alternative<filecheck::Checksum>(e) ? "sha512 checksum mismatch" : text(e);
+}
+
 Result<LockedFile, FileCheckError> verifyLockedFile(std::string_view path,
                                                     Result<std::unique_ptr<HeldFile>, std::string> held,
                                                     const std::array<std::uint8_t, 64>& expectedSha512) {

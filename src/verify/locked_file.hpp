@@ -44,6 +44,12 @@ using FileCheckError = std::variant<filecheck::Locked, filecheck::Read, filechec
 // The debug form: Checksum, Locked("...") or Read("...") with the text escaped.
 std::string text(const FileCheckError& e);
 
+// What the page is told when the file check fails: the kind ("checksum" for
+// Checksum, "disk" otherwise) and the message ("sha512 checksum mismatch", or
+// the debug form).
+std::string_view errorKind(const FileCheckError& e);
+std::string errorMessage(const FileCheckError& e);
+
 // A checked file: its path and the open handle that keeps it unchanged.
 class LockedFile {
  public:

@@ -1,17 +1,23 @@
-// The real download: WinHTTP through the CONNECT proxy to the test release
-// host (tools/release-host), which redirects the installer to its download
-// domain, with each of the host's fault modes. The CTest fixture's host serves
-// the release without faults and has put its CA into the prefix; each case
-// here starts a second host on the same release folder and CA with its faults.
+// The real download and feed fetch: WinHTTP through the CONNECT proxy to the
+// test release host (tools/release-host), which redirects the installer to its
+// download domain, with each of the host's fault modes. The CTest fixture's
+// host serves the release without faults and has put its CA into the prefix;
+// each case here starts a second host on the same release folder and CA with
+// its faults. The faults and the errors they give come from
+// tests/fixtures/fault_modes.json, which the publisher tool's tests read too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/path_join.hpp"
+#include "feed/fetch_release.hpp"
 #include "feed/release_info.hpp"
 #include "feed/release_urls.hpp"
 #include "net/download.hpp"
@@ -19,6 +25,7 @@
 #include "net/work_file_access.hpp"
 #include "support/host_side_win.hpp"
 #include "support/scratch_dir_win.hpp"
+#include "verify/feed_key.hpp"
 #include "verify/sha512.hpp"
 
 namespace tesmarind {
@@ -28,17 +35,57 @@ using namespace std::chrono_literals;
 
 const std::string kState = TESMARIND_RELEASE_HOST_STATE;
 
+// The shared table of faults and the errors a client gives for them.
+const nlohmann::json& faultTable() {
+  static const nlohmann::json table = nlohmann::json::parse(
+      test::readFile(test::windowsPath(std::string(TESMARIND_SOURCE_DIR) + "/tests/fixtures/fault_modes.json")));
+  return table;
+}
+
+// The table's cases that the Windows test `tier` covers.
+std::vector<nlohmann::json> casesFor(std::string_view tier) {
+  std::vector<nlohmann::json> out;
+  for (const auto& c : faultTable()["cases"]) {
+    const auto& tiers = c["windows"];
+    if (std::find(tiers.begin(), tiers.end(), tier) != tiers.end()) out.push_back(c);
+  }
+  return out;
+}
+
+// A text of the table with the numbers of this run filled in.
+std::string filled(std::string text, std::uint64_t size) {
+  const std::pair<std::string, std::string> values[] = {
+      {"{size}", std::to_string(size)},
+      {"{size-1}", std::to_string(size - 1)},
+      {"{size+1}", std::to_string(size + 1)},
+      {"{stallLimit}", std::to_string(faultTable()["stallLimit"].get<int>())},
+      {"{stallPause}", std::to_string(faultTable()["stallPause"].get<int>())}};
+  for (const auto& [name, value] : values)
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+      text.replace(at, name.size(), value);
+  return text;
+}
+
+// "--fault a --fault b" for the case's faults.
+std::string faultArguments(const nlohmann::json& c, std::uint64_t size) {
+  std::string out;
+  for (const auto& f : c.value("faults", nlohmann::json::array()))
+    out += " --fault '" + filled(f.get<std::string>(), size) + "'";
+  return out;
+}
+
 // A release host with the given faults ("--fault ..." arguments), stopped by
 // its process id when the object goes (its own lifetime bounds it otherwise).
 class FaultyHost {
  public:
-  FaultyHost(const test::ScratchDir& scratch, const std::string& faults) {
+  FaultyHost(const test::ScratchDir& scratch, const std::string& faults,
+             const std::string& releaseDir = kState + "/release") {
     const std::string ports = scratch / "ports.json";
     DeleteFileW(toWide(ports).c_str());
     const std::string tools = std::string(TESMARIND_SOURCE_DIR) + "/tools/release-host";
     // In a subshell of its own so that the server outlives the command.
     const auto started = test::runOnHost(
-        "(setsid node '" + tools + "/main.mjs' --dir '" + kState + "/release' --port-file '" + test::hostPath(ports) +
+        "(setsid node '" + tools + "/main.mjs' --dir '" + releaseDir + "' --port-file '" + test::hostPath(ports) +
         "' --ca-dir '" + kState + "/../release-host-ca' --lifetime 180 " + faults + " </dev/null >/dev/null 2>&1 &)");
     if (started != 0) return;
     for (int i = 0; i < 300 && !test::exists(ports); ++i) Sleep(50);
@@ -81,7 +128,8 @@ class DownloadFromReleaseHost : public ::testing::Test {
   };
 
   // One download from a host with `faults`, into a fresh work folder.
-  Outcome download(const std::string& faults, const ReleaseInfo& wanted) {
+  Outcome download(const std::string& faults, const ReleaseInfo& wanted,
+                   std::chrono::seconds stallLimit = downloadStallLimit) {
     FaultyHost host(scratch, faults);
     EXPECT_TRUE(host.running()) << "the release host did not start";
     const auto files = buildWorkFileAccess();
@@ -93,7 +141,8 @@ class DownloadFromReleaseHost : public ::testing::Test {
     const auto client = host.client();
     out.path = downloadInstaller(
         *client, *files, installerTarget(wanted), *folder,
-        [&](std::uint64_t done, std::uint64_t) { out.lastReport = done; }, cancel);
+        [&](std::uint64_t done, std::uint64_t) { out.lastReport = done; }, cancel,
+        DownloadRules{builtInReleaseSite(), stallLimit});
     out.written = test::readFile(joinPath(*folder, wanted.fileName));
     files->removeWorkFolder(*folder);
     return out;
@@ -114,38 +163,47 @@ TEST_F(DownloadFromReleaseHost, WholeFileWithAndWithoutLength) {
   }
 }
 
-// The same errors as over the fake client, and never more than the announced
-// size in the file.
+// Each download fault of the shared table gives its kind and text, and the
+// file never holds more than the announced size. A stall is judged by the
+// table's shorter no-data limit, so the case takes seconds, not a minute.
 TEST_F(DownloadFromReleaseHost, EachFaultGivesItsError) {
   const std::uint64_t size = installer.size();
-  ReleaseInfo wrongDigest = release;
-  wrongDigest.sha512[10] ^= 1;
-  struct Case {
-    std::string faults;
-    const ReleaseInfo& wanted;
-    FetchError error;
-  };
-  const Case cases[] = {
-      {"--fault length=" + std::to_string(size + 1), release, fetch::SizeMismatch{size, size + 1}},
-      // Counted in the Content-Length: refused from the head.
-      {"--fault extra=1", release, fetch::SizeMismatch{size, size + 1}},
-      // Without a length: refused when the extra byte arrives.
-      {"--fault nolength=1 --fault extra=1", release, fetch::SizeMismatch{size, size + 1}},
-      {"--fault truncate=" + std::to_string(size - 1), release, fetch::SizeMismatch{size, size - 1}},
-      {"--fault nolength=1 --fault truncate=" + std::to_string(size - 1), release,
-       fetch::Network{"short download: " + std::to_string(size - 1) + " of " + std::to_string(size) + " bytes"}},
-      // The full length announced, the connection closed a byte early: Wine's
-      // WinHTTP ends the body there (Windows may report the reset instead).
-      {"--fault cut=" + std::to_string(size - 1), release,
-       fetch::Network{"short download: " + std::to_string(size - 1) + " of " + std::to_string(size) + " bytes"}},
-      {"", wrongDigest, fetch::ChecksumMismatch{}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.faults);
-    const auto got = download(c.faults, c.wanted);
+  const std::chrono::seconds stallLimit(faultTable()["stallLimit"].get<int>());
+  for (const auto& c : casesFor("download")) {
+    SCOPED_TRACE(c["name"].get<std::string>());
+    ReleaseInfo wanted = release;
+    // The installer's bytes no longer match the feed: here the feed's digest
+    // is changed, which the client cannot tell from a changed file.
+    if (c.value("tamper", false)) wanted.sha512[10] ^= 1;
+    const auto got = download(faultArguments(c, size), wanted, stallLimit);
     ASSERT_FALSE(got.path);
-    EXPECT_EQ(got.path.error(), c.error) << text(got.path.error());
+    EXPECT_EQ(errorKind(got.path.error()), c["kind"].get<std::string>());
+    EXPECT_EQ(text(got.path.error()), filled(c["message"], size));
     EXPECT_LE(got.written.size(), size);
+  }
+}
+
+// Each feed fault of the shared table: the feed and signature fetched as the
+// install does, through the program's keys, from a release whose file name
+// the program's reader accepts (the fixture's name has spaces, for the
+// host's URL handling).
+TEST_F(DownloadFromReleaseHost, EachFeedFaultGivesItsError) {
+  const std::string releaseDir = test::hostPath(scratch / "feed-release");
+  ASSERT_EQ(test::runOnHost("node '" + std::string(TESMARIND_SOURCE_DIR) +
+                            "/tools/release-host/make-release.mjs' --installer '" + kState + "/installer.bin' --dir '" +
+                            releaseDir + "' --version 1.2.3 --file-name TesmarindLauncherSetup-1.2.3.exe >/dev/null"),
+            0);
+  ASSERT_TRUE(fetchRelease(*FaultyHost(scratch, "", releaseDir).client(), trustedFeedKeys()))
+      << "the release without faults is accepted";
+  for (const auto& c : casesFor("feed")) {
+    SCOPED_TRACE(c["name"].get<std::string>());
+    FaultyHost host(scratch, faultArguments(c, installer.size()), releaseDir);
+    ASSERT_TRUE(host.running()) << "the release host did not start";
+    const auto client = host.client();
+    const auto got = fetchRelease(*client, trustedFeedKeys());
+    ASSERT_FALSE(got);
+    EXPECT_EQ(errorKind(got.error()), c["kind"].get<std::string>());
+    EXPECT_EQ(text(got.error()), filled(c["message"], installer.size()));
   }
 }
 

@@ -4,10 +4,14 @@
 //   tesmarind-feed release [--force] --key KEYFILE --version X.Y.Z INSTALLER
 //   tesmarind-feed verify --keys NAME:B64[,NAME:B64] FILE SIGFILE
 //   tesmarind-feed check latest.yml
+//   tesmarind-feed preflight --base-url URL --release-host HOST --download-domain DOMAIN
+//       --primary-key NAME:B64 --backup-key NAME:B64 [--ca-file PEM] [--json] [--feed-only]
+//       [--no-data-limit SECONDS] [--allow-test-names]
 #include <iostream>
 #include <vector>
 
 #include "commands.hpp"
+#include "preflight.hpp"
 
 int main(int argc, char** argv) {
   using namespace tesmarind::feedtool;
@@ -19,9 +23,12 @@ int main(int argc, char** argv) {
     if (args[0] == "release") return release(rest);
     if (args[0] == "verify") return verify(rest);
     if (args[0] == "check") return check(rest);
+    if (args[0] == "preflight") return preflight(rest);
   }
   std::cerr << "usage: tesmarind-feed keygen NAME | sign [--force] --key KEYFILE latest.yml | release [--force] --key "
                "KEYFILE --version X.Y.Z INSTALLER | verify --keys NAME:B64[,NAME:B64] "
-               "FILE SIGFILE | check latest.yml\n";
+               "FILE SIGFILE | check latest.yml | preflight --base-url URL --release-host HOST --download-domain "
+               "DOMAIN --primary-key NAME:B64 --backup-key NAME:B64 [--ca-file PEM] [--json] [--feed-only] "
+               "[--no-data-limit SECONDS] [--allow-test-names]\n";
   return 2;
 }

@@ -3,14 +3,19 @@
 // whose bytes match the digest of that feed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { readFile, rm, writeFile } from 'node:fs/promises';
-import { dirname } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, regQuery, uninstallKey, screenOf, pageText,
   installerTransfers, workFolders, throwawayKey,
 } from './support/program.mjs';
 
 const scene = sharedScene();
+// The texts a client gives for each fault, shared with the publisher tool's tests.
+const faultCases = JSON.parse(readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../fixtures/fault_modes.json'),
+  'utf8')).cases.filter((c) => c.windows.includes('page'));
 let strangerKey;
 before(async () => {
   strangerKey = await throwawayKey();
@@ -28,10 +33,8 @@ test('a feed not signed by a key of the build is refused before anything is down
   await resetPrefix();
   // A stranger's key under a trusted key's name, then under a name of its own;
   // Retry on the error screen reads the feed again.
-  const forgeries = [
-    { keyName: 'testprime', message: 'latest.yml is not signed by the key "testprime"' },
-    { keyName: 'stranger', message: 'latest.yml.sig names an unknown key: stranger' },
-  ];
+  const forgeries = faultCases.filter((c) => c.forgery).map((c) => ({ keyName: c.forgery.keyName, message: c.message }));
+  assert.ok(forgeries.length >= 2, 'the shared table names the forgeries');
   const transfers = installerTransfers(scene.release.host).length;
   const setup = await launchSetup({ release: scene.release });
   try {
@@ -85,7 +88,7 @@ test('an installer that does not match the feed\'s digest is refused and its dow
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
     await waitState(page, 'error', 120000);
-    assert.deepEqual(await screenOf(page), errorScreen('installer.errorDamaged', 'sha512 checksum mismatch'));
+    assert.deepEqual(await screenOf(page), errorScreen('installer.errorDamaged', faultCases.find((c) => c.tamper).message));
     assert.deepEqual(installerTransfers(scene.release.host).slice(transfers), [{ event: 'finished', bytes: scene.release.size }],
       'the whole file was fetched once');
     assert.deepEqual(await workFolders(), [], 'the damaged download is deleted');

@@ -2,6 +2,7 @@
 // faults, the proxies' host mapping and logs, stopping by itself).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { gunzipSync } from 'node:zlib';
 import http from 'node:http';
 import net from 'node:net';
 import tls from 'node:tls';
@@ -118,6 +119,7 @@ test('faults change what is served', async () => {
     [['redirects=1', 'redirect-to=none'], (r) => { assert.equal(r.status, 302); assert.equal(r.headers.location, undefined); }],
     [['redirects=1', 'redirect-to=relative'], (r) => assert.equal(r.headers.location, `${encodeURIComponent(fileName)}?hop=1`)],
     [['redirects=1', 'redirect-to=elsewhere'], (r) => assert.match(r.headers.location, /^https:\/\/elsewhere\.example\//)],
+    [['encoding=gzip'], (r) => { assert.equal(r.headers['content-encoding'], 'gzip'); assert.deepEqual(gunzipSync(r.body), installer); }],
   ];
   try {
     for (const [faults, check] of cases) {

@@ -11,6 +11,7 @@ export const FAULT_NAMES = {
   'redirect-to': 'download (default: hops on *.download-domain), elsewhere, relative, none (302 without Location)',
   rate: 'B - send about B bytes per second',
   oversize: 'N - pad the file with comment lines to N bytes (default target feed)',
+  encoding: 'gzip or deflate - send the file compressed, with that Content-Encoding (as a compressing CDN does)',
 };
 
 export function parseFault(text) {

@@ -1,6 +1,7 @@
 // The HTTPS release server: the release folder under the base path, the
 // test paths under /test, and the switchable faults. Loopback only.
 import https from 'node:https';
+import { deflateSync, gzipSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { faultsFor } from './faults.mjs';
@@ -158,6 +159,13 @@ export function startHttpsServer({ cert, dir, basePath, releaseHost, downloadDom
     if (f.truncate) body = body.subarray(0, Number(f.truncate));
     if (f.extra) body = Buffer.concat([body, Buffer.alloc(Number(f.extra), 'X')]);
     const headers = { 'Content-Type': 'application/octet-stream' };
+    if (f.encoding) {
+      // Compressed whatever the request asked for, as a misconfigured CDN does.
+      const encode = { gzip: gzipSync, deflate: deflateSync }[f.encoding];
+      if (!encode) throw new Error(`unknown encoding ${f.encoding}`);
+      body = encode(body);
+      headers['Content-Encoding'] = f.encoding;
+    }
     let close = false;
     if (f.length) { headers['Content-Length'] = Number(f.length); close = true; }
     else if (f.nolength) { close = true; }
