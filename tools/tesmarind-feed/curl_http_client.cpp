@@ -278,7 +278,11 @@ Result<std::size_t, BodyReadError> Transfer::read(std::span<std::byte> buffer) {
       if (pendingAt_ < pending_.size()) break;
     }
     if (!step(1000) && pendingAt_ == pending_.size()) {
-      if (result_ != CURLE_OK) return std::unexpected(BodyReadError{failureText(), false});
+      // A body cut short of its announced length ends here as the client's
+      // does: the download loop's size check then names the short count,
+      // which is what a player would be told.
+      if (result_ != CURLE_OK && result_ != CURLE_PARTIAL_FILE)
+        return std::unexpected(BodyReadError{failureText(), false});
       return 0;
     }
   }
