@@ -1,0 +1,15 @@
+# The start-up trace (src/common/startup_trace.hpp): time stamps of the
+# start-up's steps written to a file, for the start-up benchmark's own build
+# only (the windows-trace preset). The product and every release build keep
+# it off and write no log.
+include_guard(GLOBAL)
+option(TESMARIND_STARTUP_TRACE "Trace the start-up's steps for bench/startup (benchmark builds only)" OFF)
+if(TESMARIND_STARTUP_TRACE)
+  if(TESMARIND_RELEASE)
+    message(FATAL_ERROR "TESMARIND_STARTUP_TRACE is for the benchmark's build; a release build never traces")
+  endif()
+  if(NOT WIN32)
+    message(FATAL_ERROR "TESMARIND_STARTUP_TRACE traces the Windows program; the native build has no start-up")
+  endif()
+  add_compile_definitions(TESMARIND_STARTUP_TRACE=1)
+endif()
