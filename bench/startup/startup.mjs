@@ -115,7 +115,7 @@ async function measureBare(prefix) {
   });
   const shown = stampOf(trace, 'bare', 'window shown');
   if (shown === undefined) throw new Error('the bare window traced nothing: is this the windows-trace build?');
-  return { shown, trace };
+  return { shown, steps: stepsOf(trace, shown), trace };
 }
 
 async function measureOurs(prefix, release, program) {
@@ -162,12 +162,12 @@ function summary(results, key) {
   return { median: xs.length ? median(xs) : undefined, all: xs };
 }
 
-function printSteps(name, results) {
+function printSteps(name, results, upTo = 'the first get_state answered') {
   const names = [...new Set(results.flatMap((r) => [...r.steps.keys()]))];
   const rows = names.map((n) => ({ n, v: median(results.map((r) => r.steps.get(n)).filter((x) => x !== undefined)) }))
     .sort((a, b) => b.v - a.v);
   const total = (side) => rows.filter((r) => r.n.startsWith(side + '\t')).reduce((sum, r) => sum + r.v, 0);
-  console.log(`${name}: steps from start to the first get_state answered, median ms, largest first ` +
+  console.log(`${name}: steps from start to ${upTo}, median ms, largest first ` +
     '(each the time since the stamp before it; "double" is the runtime double, "launch" wine up to the process):');
   for (const { n, v } of rows) {
     const [side, step] = n.split('\t');
@@ -195,6 +195,7 @@ async function series(prefix) {
   }
   const bare = summary(results.get('bare window'), 'shown');
   console.log(`bare window: start -> window shown median ${ms(bare.median)} ms (runs: ${bare.all.map(ms).join(' ')})`);
+  printSteps('bare window', results.get('bare window'), 'window shown');
   for (const [kind, name] of kinds) {
     if (kind !== 'ours') continue;
     const r = results.get(name);

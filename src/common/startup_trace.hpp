@@ -25,8 +25,8 @@ void traceStartupStep(const char* side, const char* step) noexcept;
 
 #define TESMARIND_TRACE(step) ::tesmarind::traceStartupStep(TESMARIND_TRACE_SIDE, step)
 // Only the first time this point is passed (a step that repeats, such as a frame).
-#define TESMARIND_TRACE_ONCE(step)                                    \
-  do {                                                                \
+#define TESMARIND_TRACE_ONCE(step)                                             \
+  do {                                                                         \
     [[maybe_unused]] static const bool traced = (TESMARIND_TRACE(step), true); \
   } while (false)
 
