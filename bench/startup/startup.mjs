@@ -73,7 +73,7 @@ function stepsOf(trace, upTo) {
   let before = { atMs: 0 };
   for (const stamp of trace) {
     if (stamp.atMs > upTo) break;
-    const name = `${stamp.side === 'program' && stamp.step === 'process created' ? 'launch' : stamp.side}\t${stamp.step}`;
+    const name = `${stamp.step === 'process created' ? 'launch' : stamp.side}\t${stamp.step}`;
     if (!steps.has(name)) steps.set(name, stamp.atMs - before.atMs);
     before = stamp;
   }
@@ -173,8 +173,8 @@ function printSteps(name, results, upTo = 'the first get_state answered') {
     const [side, step] = n.split('\t');
     console.log(`  ${ms(v).padStart(7)}  ${side.padEnd(7)}  ${step}`);
   }
-  console.log(`  sums of medians: launch ${ms(total('launch'))}, program ${ms(total('program'))}, ` +
-    `double ${ms(total('double'))}`);
+  const sides = [...new Set(rows.map((r) => r.n.split('\t')[0]))];
+  console.log(`  sums of medians: ${sides.map((side) => `${side} ${ms(total(side))}`).join(', ')}`);
 }
 
 async function series(prefix) {

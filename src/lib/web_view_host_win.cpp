@@ -11,7 +11,6 @@
 #include "lib/page_answers.hpp"
 #include "lib/page_origin.hpp"
 #include "lib/shell_script.hpp"
-#include "net/winhttp_companions_win.hpp"
 #include "procs/system_folders_win.hpp"
 
 namespace tesmarind {
@@ -113,7 +112,6 @@ void WebViewHost::startWebView() {
   TESMARIND_TRACE("environment asked");
   if (const HRESULT hr = runtime_->createEnvironment(userData, options.Get(), done.Get()); FAILED(hr))
     fail(webViewFailure(hr));
-  loadWinHttpCompanions();  // while the browser starts: off the first request's path
 }
 
 HRESULT WebViewHost::onEnvironment(HRESULT result, ICoreWebView2Environment* environment) {
