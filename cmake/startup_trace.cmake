@@ -13,3 +13,16 @@ if(TESMARIND_STARTUP_TRACE)
   endif()
   add_compile_definitions(TESMARIND_STARTUP_TRACE=1)
 endif()
+
+# Every other Windows build proves that its program cannot trace: the link
+# fails if the trace file's variable name made it into the exe.
+function(tesmarind_check_untraced)
+  if(TARGET TesmarindSetup)
+    add_custom_command(TARGET TesmarindSetup POST_BUILD
+      COMMAND ${TESMARIND_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/untraced_check.py $<TARGET_FILE:TesmarindSetup>
+      VERBATIM)
+  endif()
+endfunction()
+if(WIN32 AND NOT TESMARIND_STARTUP_TRACE)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tesmarind_check_untraced)
+endif()
