@@ -14,10 +14,10 @@
 // bare; the steps of ours from the trace, largest first, the double's apart;
 // start -> page committed and -> welcome with an answering release host, and
 // -> welcome with one that never answers (the page waits out the program's
-// 4 s limit for the download size). With a second build folder (a traced
-// build of an older commit), its program is measured in the same runs, turn
+// 4 s limit for the download size). With more build folders (traced builds
+// of other commits), their programs are measured in the same runs, turn
 // about with ours, and printed beside it.
-//   node bench/startup/startup.mjs [runs] [other traced build folder]
+//   node bench/startup/startup.mjs [runs] [other traced build folder...]
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
@@ -26,7 +26,7 @@ import { build, exe, launchSetup, root, sleep, until, winPath } from '../../test
 import { ownPrefix, ownRelease } from '../../scripts/lib/own_prefix.mjs';
 
 const runs = Number(process.argv[2] || 5);
-const otherBuild = process.argv[3];
+const otherBuilds = process.argv.slice(3);
 const bareExe = join(build, 'bench', 'startup', 'bare_window.exe');
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -180,7 +180,7 @@ function printSteps(name, results, upTo = 'the first get_state answered') {
 async function series(prefix) {
   const release = await ownRelease(prefix, { faults: [] });
   const kinds = [['bare', 'bare window', null], ['ours', 'ours', exe]];
-  if (otherBuild) kinds.push(['ours', `other build (${otherBuild})`, join(otherBuild, 'TesmarindSetup.exe')]);
+  for (const other of otherBuilds) kinds.push(['ours', `other build (${other})`, join(other, 'TesmarindSetup.exe')]);
   const results = new Map(kinds.map(([, name]) => [name, []]));
   try {
     for (const [kind, , program] of kinds) await measure(kind, prefix, release, program);  // warm-up: file cache, Wine's first start

@@ -11,6 +11,7 @@
 #include "lib/page_answers.hpp"
 #include "lib/page_origin.hpp"
 #include "lib/shell_script.hpp"
+#include "net/winhttp_companions_win.hpp"
 #include "procs/system_folders_win.hpp"
 
 namespace tesmarind {
@@ -55,6 +56,7 @@ Result<void, std::string> WebViewHost::open(std::function<void(std::string text)
   failed_ = std::move(failed);
   // The web view lives in a single-threaded apartment on this thread.
   com_.reset(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)));
+  TESMARIND_TRACE("COM initialised");
   HostWindow::Events events;
   events.closeRequested = [this] { bridge_->requestClose(); };
   events.resized = [this](RECT client, double scale) { placeWebView(client, scale); };
@@ -112,6 +114,7 @@ void WebViewHost::startWebView() {
   TESMARIND_TRACE("environment asked");
   if (const HRESULT hr = runtime_->createEnvironment(userData, options.Get(), done.Get()); FAILED(hr))
     fail(webViewFailure(hr));
+  loadWinHttpCompanions();  // while the browser starts: off the first request's path
 }
 
 HRESULT WebViewHost::onEnvironment(HRESULT result, ICoreWebView2Environment* environment) {
