@@ -211,6 +211,15 @@ async function series(prefix) {
       `-> welcome (answering release host) ${ms(summary(r, 'welcome').median)} ms`);
     printSteps(name, r);
   }
+  // The runs take turns, so a difference within one round is free of the
+  // machine's load drifting between rounds.
+  const ours = results.get('ours');
+  for (const [kind, name] of kinds.slice(2)) {
+    if (kind !== 'ours') continue;
+    const paired = (key) => ms(median(results.get(name).map((r, i) => r[key] - ours[i][key])));
+    console.log(`${name} minus ours, median of the differences within a round: window shown ${paired('shown')} ms, ` +
+      `environment asked ${paired('environment')} ms, welcome ${paired('welcome')} ms`);
+  }
 }
 
 // Ours with a release host whose feed never answers: the page shows its
