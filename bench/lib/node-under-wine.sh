@@ -4,7 +4,7 @@
 #   bench/lib/node-under-wine.sh SCRIPT.mjs [args...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-export TESMARIND_BUILD="$root/build/windows" TESMARIND_ROOT="$root"
+export TESMARIND_BUILD="${TESMARIND_BUILD:-$root/build/windows}" TESMARIND_ROOT="$root"
 source "$root/scripts/xvfb.sh"
 trap '[ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
 node "$@"

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/startup_trace.hpp"
 #include "feed/fetch_release.hpp"
 #include "flow/discovery.hpp"
 #include "procs/folder_rules.hpp"
@@ -60,6 +61,7 @@ nlohmann::json getState(const Engine& engine) {
   const auto bytes = feedSizeWithin(core);
   const auto size = bytes ? sizeInMiB(*bytes) : std::nullopt;
   const std::string folder = defaultInstallFolder(core.userProgramFiles ? core.userProgramFiles() : "");
+  TESMARIND_TRACE("get_state ready");
   return {{"installed", installedJson(installed)},
           {"folder", folder},
           {"folderProtected", isProtectedFolder(folder, core.elevated, core.userProfile, *core.files)},

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/startup_trace.hpp"
 #include "flow/initial_state.hpp"
 #include "flow/install_command.hpp"
 #include "flow/open_launcher.hpp"
@@ -39,6 +40,7 @@ void CommandBridge::runBlocking(std::function<CommandAnswer(const Engine&)> body
 }
 
 void CommandBridge::invoke(std::string name, nlohmann::json args, CommandReply reply) {
+  if (name == "get_state") TESMARIND_TRACE("get_state asked");
   if (name == "get_state") return runBlocking(getState, std::move(reply));
   if (name == "install") {
     auto opts = decodeInstallArgs(args);

@@ -1,5 +1,6 @@
 #include "lib/host_window_win.hpp"
 
+#include "common/startup_trace.hpp"
 #include <dwmapi.h>
 #include <shellscalingapi.h>
 
@@ -57,6 +58,7 @@ Result<std::unique_ptr<HostWindow>, std::string> HostWindow::create(Events event
   const auto [work, dpi] = primaryMonitor();
   window->dpi_ = dpi;
   const PixelRect r = centredWindow(work, dpi);
+  TESMARIND_TRACE("window class registered");
   HWND hwnd = CreateWindowExW(windowExStyle, className, toWide(windowTitle).c_str(), windowStyle, r.left, r.top,
                               r.width, r.height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (hwnd == nullptr) return std::unexpected("cannot create the window: " + systemErrorText(GetLastError()));
@@ -71,6 +73,7 @@ Result<std::unique_ptr<HostWindow>, std::string> HostWindow::create(Events event
   }
   window->makeBackgroundTransparent();
   ShowWindow(hwnd, SW_SHOW);
+  TESMARIND_TRACE("window shown");
   SetForegroundWindow(hwnd);
   SetFocus(hwnd);
   return window;

@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include "common/handles_win.hpp"
+#include "common/startup_trace.hpp"
 #include "common/system_error.hpp"
 #include "common/wide_win.hpp"
 #include "lib/app_identity.hpp"
@@ -10,6 +11,7 @@
 #include "lib/page_answers.hpp"
 #include "lib/page_origin.hpp"
 #include "lib/shell_script.hpp"
+#include "net/winhttp_companions_win.hpp"
 #include "procs/system_folders_win.hpp"
 
 namespace tesmarind {
@@ -54,6 +56,7 @@ Result<void, std::string> WebViewHost::open(std::function<void(std::string text)
   failed_ = std::move(failed);
   // The web view lives in a single-threaded apartment on this thread.
   com_.reset(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)));
+  TESMARIND_TRACE("COM initialised");
   HostWindow::Events events;
   events.closeRequested = [this] { bridge_->requestClose(); };
   events.resized = [this](RECT client, double scale) { placeWebView(client, scale); };
@@ -108,8 +111,10 @@ void WebViewHost::startWebView() {
         if (!*alive || generation != generation_) return S_OK;
         return onEnvironment(result, environment);
       });
+  TESMARIND_TRACE("environment asked");
   if (const HRESULT hr = runtime_->createEnvironment(userData, options.Get(), done.Get()); FAILED(hr))
     fail(webViewFailure(hr));
+  loadWinHttpCompanions();  // while the browser starts: off the first request's path
 }
 
 HRESULT WebViewHost::onEnvironment(HRESULT result, ICoreWebView2Environment* environment) {
@@ -118,6 +123,7 @@ HRESULT WebViewHost::onEnvironment(HRESULT result, ICoreWebView2Environment* env
     return S_OK;
   }
   environment_ = environment;
+  TESMARIND_TRACE("environment created");
   const unsigned generation = generation_;
   auto done = comCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       [this, alive = alive_, generation](HRESULT made, ICoreWebView2Controller* controller) {
@@ -135,6 +141,7 @@ HRESULT WebViewHost::onController(HRESULT result, ICoreWebView2Controller* contr
     return S_OK;
   }
   controller_ = controller;
+  TESMARIND_TRACE("controller created");
   HRESULT hr = controller_->get_CoreWebView2(&webView_);
   if (SUCCEEDED(hr)) hr = configure();
   if (SUCCEEDED(hr)) hr = addHandlers();
@@ -147,6 +154,7 @@ HRESULT WebViewHost::onController(HRESULT result, ICoreWebView2Controller* contr
   auto added = comCallback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
       [this, alive = alive_, generation](HRESULT scriptAdded, LPCWSTR) {
         if (!*alive || generation != generation_ || !webView_) return S_OK;
+        TESMARIND_TRACE("navigation asked");
         const HRESULT shown = FAILED(scriptAdded) ? scriptAdded : webView_->Navigate(toWide(pageAddress()).c_str());
         if (FAILED(shown)) fail(webViewFailure(shown));
         return S_OK;
@@ -210,6 +218,7 @@ HRESULT WebViewHost::addHandlers() {
           TaskText uri;
           // Only the page's own documents are shown; anything else is refused.
           if (FAILED(args->get_Uri(uri.put())) || !isOnOrigin(utf8(uri), pageOrigin)) return args->put_Cancel(TRUE);
+          TESMARIND_TRACE("navigation started");
           bridge_->documentReset();
           return S_OK;
         }).Get(),
@@ -248,6 +257,7 @@ void WebViewHost::answerRequest(ICoreWebView2WebResourceRequestedEventArgs* args
   if (FAILED(args->get_Request(&request)) || FAILED(request->get_Uri(uri.put())) ||
       FAILED(request->get_Method(method.put())) || !environment_)
     return;
+  TESMARIND_TRACE("page request");
   const PageAnswer answer = answerPageRequest(assets_, utf8(method), utf8(uri));
   ComPtr<IStream> body;
   body.Attach(
@@ -293,6 +303,7 @@ void WebViewHost::dropWebView() {
 }
 
 void WebViewHost::deliverMessages() {
+  TESMARIND_TRACE("messages posted to the page");
   std::string message;
   while (mailbox_->take(message))
     if (webView_) webView_->PostWebMessageAsJson(toWide(message).c_str());

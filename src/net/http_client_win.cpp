@@ -10,6 +10,7 @@
 #include "net/http_client_win.hpp"
 #include "net/network_limits.hpp"
 #include "net/socks_bridge_win.hpp"
+#include "net/winhttp_companions_win.hpp"
 
 namespace tesmarind {
 namespace {
@@ -143,6 +144,7 @@ class WinHttpClient final : public HttpAccess {
   }
 
   Result<HttpResponse, FetchError> getParsed(const Url& url) override {
+    loadWinHttpCompanions();
     const bool viaProxy = proxied_.get() && !bypassesProxy(proxy_, url.host, url.effectivePort());
     HINTERNET session = viaProxy ? proxied_.get() : direct_.get();
     std::wstring host = toWide(url.host);
