@@ -1,0 +1,59 @@
+#include "lib/web_view_recovery.hpp"
+
+namespace tesmarind {
+
+namespace {
+// HRESULT_FROM_WIN32(ERROR_INVALID_STATE), without the platform's headers.
+constexpr std::int32_t invalidState = static_cast<std::int32_t>(0x8007139FU);
+}  // namespace
+
+bool ProcessFailurePolicy::comebackAllowed(RecoveryClock::time_point now) {
+  while (!comebacks_.empty() && now - comebacks_.front() >= comebackWindow) comebacks_.pop_front();
+  if (comebacks_.size() >= comebackLimit) return false;
+  comebacks_.push_back(now);
+  return true;
+}
+
+Recovery ProcessFailurePolicy::onFailure(std::uint32_t kind, RecoveryClock::time_point now) {
+  switch (static_cast<ProcessFailure>(kind)) {
+    case ProcessFailure::BrowserExited:
+      unresponsiveSince_.reset();
+      return comebackAllowed(now) ? Recovery::NewWebView : Recovery::GiveUp;
+    case ProcessFailure::RenderExited:
+      unresponsiveSince_.reset();
+      return comebackAllowed(now) ? Recovery::Reload : Recovery::GiveUp;
+    case ProcessFailure::RenderUnresponsive: {
+      // The reports repeat while the page stays busy; a pause between them
+      // means it answered in between.
+      if (!unresponsiveSince_ || now - lastUnresponsive_ > unresponsiveGap) unresponsiveSince_ = now;
+      lastUnresponsive_ = now;
+      if (now - *unresponsiveSince_ < unresponsiveReloadAfter || !comebackAllowed(now)) return Recovery::None;
+      unresponsiveSince_.reset();
+      return Recovery::Reload;
+    }
+    default:
+      return Recovery::None;
+  }
+}
+
+void CreationPolicy::start() {
+  environments_ = 1;
+  controllers_ = 1;
+}
+
+CreationRetry CreationPolicy::newEnvironment() {
+  if (environments_ >= environmentAttempts) return {CreationStep::GiveUp};
+  ++environments_;
+  controllers_ = 1;
+  return {CreationStep::NewEnvironment, environmentPause};
+}
+
+CreationRetry CreationPolicy::environmentFailed() { return newEnvironment(); }
+
+CreationRetry CreationPolicy::controllerFailed(std::int32_t result) {
+  if (result == invalidState || controllers_ >= controllerAttempts) return newEnvironment();
+  ++controllers_;
+  return {CreationStep::RetryController, controllerPause};
+}
+
+}  // namespace tesmarind
