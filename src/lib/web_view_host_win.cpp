@@ -76,7 +76,7 @@ Result<void, std::string> WebViewHost::open(std::function<void(std::string text)
   events.focused = [this] { focusPage(); };
   events.activated = [this] { focusPage(); };
   events.timer = [this](UINT_PTR id) { onTimer(id); };
-  events.posted = [this](UINT message, WPARAM wParam, LPARAM) { onPosted(message, wParam); };
+  events.posted = [this](UINT message, WPARAM, LPARAM) { onPosted(message); };
   events.destroyed = [this] {
     mailbox_->detach();
     owner_->store(nullptr);
@@ -160,27 +160,21 @@ void WebViewHost::startWebView() {
         return onEnvironment(result, environment);
       });
   if (const HRESULT hr = runtime_->createEnvironment(userData, options.Get(), done.Get()); FAILED(hr))
-    creationFailed(creation_.environmentFailed(), hr);
+    creationFailed(hr);
 }
 
-void WebViewHost::creationFailed(CreationRetry next, HRESULT result) {
-  switch (next.step) {
-    case CreationStep::GiveUp:
-      return lost(webViewFailure(result));
-    case CreationStep::NewEnvironment:
-      dropWebView();
-      runtime_.reset();
-      break;
-    case CreationStep::RetryController:
-      break;
-  }
-  pendingCreation_ = next.step;
-  window_->setTimer(creationTimer, static_cast<unsigned>(next.pause.count()));
+void WebViewHost::creationFailed(HRESULT result) {
+  const auto pause = creation_.failed();
+  if (!pause) return lost(webViewFailure(result));
+  // From a new search and a new environment, after a pause.
+  dropWebView();
+  runtime_.reset();
+  window_->setTimer(creationTimer, static_cast<unsigned>(pause->count()));
 }
 
 HRESULT WebViewHost::onEnvironment(HRESULT result, ICoreWebView2Environment* environment) {
   if (FAILED(result) || environment == nullptr) {
-    creationFailed(creation_.environmentFailed(), FAILED(result) ? result : E_POINTER);
+    creationFailed(FAILED(result) ? result : E_POINTER);
     return S_OK;
   }
   environment_ = environment;
@@ -196,13 +190,12 @@ void WebViewHost::createController() {
         return onController(made, controller);
       });
   if (const HRESULT hr = environment_->CreateCoreWebView2Controller(window_->handle(), done.Get()); FAILED(hr))
-    creationFailed(creation_.controllerFailed(hr), hr);
+    creationFailed(hr);
 }
 
 HRESULT WebViewHost::onController(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || controller == nullptr) {
-    const HRESULT code = FAILED(result) ? result : E_POINTER;
-    creationFailed(creation_.controllerFailed(code), code);
+    creationFailed(FAILED(result) ? result : E_POINTER);
     return S_OK;
   }
   controller_ = controller;
@@ -449,8 +442,10 @@ void WebViewHost::receiveMessage(ICoreWebView2WebMessageReceivedEventArgs* args)
 
 void WebViewHost::processFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   // Not from inside the runtime's own event: the web view is replaced or
-  // reloaded from the loop.
-  mailbox_->post(processFailedMessage, static_cast<WPARAM>(kind));
+  // reloaded from the loop. The kinds wait here, so that a message of the
+  // same number posted by another program finds nothing to act on.
+  reportedFailures_.push_back(static_cast<std::uint32_t>(kind));
+  mailbox_->post(processFailedMessage);
 }
 
 void WebViewHost::recover(Recovery recovery) {
@@ -503,7 +498,6 @@ void WebViewHost::onTimer(UINT_PTR id) {
   switch (id) {
     case creationTimer:
       window_->killTimer(creationTimer);
-      if (environment_ && pendingCreation_ == CreationStep::RetryController) return createController();
       return startWebView();
     case endTimer:
       bridge()->requestClose();
@@ -513,7 +507,7 @@ void WebViewHost::onTimer(UINT_PTR id) {
   }
 }
 
-void WebViewHost::onPosted(UINT message, WPARAM wParam) {
+void WebViewHost::onPosted(UINT message) {
   switch (message) {
     case deliverMessage:
       deliverMessages();
@@ -540,8 +534,11 @@ void WebViewHost::onPosted(UINT message, WPARAM wParam) {
       if (exitCode_.load() >= 0) window_->destroy();
       break;
     case processFailedMessage:
-      if (!pendingFailure_ && !failureReported_)
-        recover(failures_.onFailure(static_cast<std::uint32_t>(wParam), RecoveryClock::now()));
+      while (!reportedFailures_.empty()) {
+        const std::uint32_t kind = reportedFailures_.front();
+        reportedFailures_.pop_front();
+        if (!pendingFailure_ && !failureReported_) recover(failures_.onFailure(kind, RecoveryClock::now()));
+      }
       break;
     default:
       break;

@@ -26,6 +26,7 @@
 // to it. Handlers the runtime still holds after the host is gone do nothing.
 #pragma once
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,12 +62,12 @@ class WebViewHost final : public PageHost, private PageWindow {
   void startDragging() override;
   void close() override;
 
-  void onPosted(UINT message, WPARAM wParam);
+  void onPosted(UINT message);
   void onTimer(UINT_PTR id);
   void bringUp();
   void startWebView();
   void createController();
-  void creationFailed(CreationRetry next, HRESULT result);
+  void creationFailed(HRESULT result);
   HRESULT onEnvironment(HRESULT result, ICoreWebView2Environment* environment);
   HRESULT onController(HRESULT result, ICoreWebView2Controller* controller);
   HRESULT configure();
@@ -104,13 +105,14 @@ class WebViewHost final : public PageHost, private PageWindow {
   // older attempt is ignored.
   unsigned generation_ = 0;
   ProcessFailurePolicy failures_;
+  // Failures the runtime reported, handled from the loop (UI thread only).
+  std::deque<std::uint32_t> reportedFailures_;
   CreationPolicy creation_;
   // Whether this web view's page has completed its first navigation (it is
   // shown only then).
   bool pageShown_ = false;
   // Whether a page has been up: losing it later waits for an allowed close.
   bool everShown_ = false;
-  CreationStep pendingCreation_ = CreationStep::NewEnvironment;
   // Set when the page cannot come back: the start failure that waits for an
   // allowed close.
   std::optional<std::string> pendingFailure_;

@@ -2,11 +2,6 @@
 
 namespace tesmarind {
 
-namespace {
-// HRESULT_FROM_WIN32(ERROR_INVALID_STATE), without the platform's headers.
-constexpr std::int32_t invalidState = static_cast<std::int32_t>(0x8007139FU);
-}  // namespace
-
 bool ProcessFailurePolicy::comebackAllowed(RecoveryClock::time_point now) {
   while (!comebacks_.empty() && now - comebacks_.front() >= comebackWindow) comebacks_.pop_front();
   if (comebacks_.size() >= comebackLimit) return false;
@@ -36,24 +31,12 @@ Recovery ProcessFailurePolicy::onFailure(std::uint32_t kind, RecoveryClock::time
   }
 }
 
-void CreationPolicy::start() {
-  environments_ = 1;
-  controllers_ = 1;
-}
+void CreationPolicy::start() { made_ = 1; }
 
-CreationRetry CreationPolicy::newEnvironment() {
-  if (environments_ >= environmentAttempts) return {CreationStep::GiveUp};
-  ++environments_;
-  controllers_ = 1;
-  return {CreationStep::NewEnvironment, environmentPause};
-}
-
-CreationRetry CreationPolicy::environmentFailed() { return newEnvironment(); }
-
-CreationRetry CreationPolicy::controllerFailed(std::int32_t result) {
-  if (result == invalidState || controllers_ >= controllerAttempts) return newEnvironment();
-  ++controllers_;
-  return {CreationStep::RetryController, controllerPause};
+std::optional<std::chrono::milliseconds> CreationPolicy::failed() {
+  if (made_ >= attempts) return std::nullopt;
+  ++made_;
+  return pause;
 }
 
 }  // namespace tesmarind

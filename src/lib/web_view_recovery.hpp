@@ -13,11 +13,10 @@
 //   A failure past the bound gives up (the host shows the start failure,
 //   once the launcher's installer no longer runs); an unresponsive page past
 //   the bound is left to recover by itself.
-// - Creation: a failed controller is made again in the same environment, a
-//   few times with a short pause; an environment that failed, or a
-//   controller that failed with ERROR_INVALID_STATE (the runtime was updated
-//   and its old folder is gone), starts again from a new search for the
-//   runtime and a new environment; both bounded.
+// - Creation: a failed environment or controller is tried again after a short
+//   pause, from a new search for the runtime and a new environment (a retry
+//   in the old one would meet ERROR_INVALID_STATE again when an update has
+//   removed its version folder), a bounded number of times per bring-up.
 //
 // Pure and single-threaded (the host's UI thread); times come from the caller.
 #pragma once
@@ -64,36 +63,19 @@ class ProcessFailurePolicy {
   RecoveryClock::time_point lastUnresponsive_{};
 };
 
-enum class CreationStep {
-  RetryController,  // make the controller again in the same environment, after `pause`
-  NewEnvironment,   // search for the runtime again and make a new environment, after `pause`
-  GiveUp,
-};
-
-struct CreationRetry {
-  CreationStep step;
-  std::chrono::milliseconds pause{0};
-};
-
 class CreationPolicy {
  public:
-  static constexpr unsigned controllerAttempts = 3;    // per environment
-  static constexpr unsigned environmentAttempts = 3;   // per bring-up
-  static constexpr auto controllerPause = std::chrono::milliseconds(250);
-  static constexpr auto environmentPause = std::chrono::milliseconds(500);
+  static constexpr unsigned attempts = 4;  // per bring-up
+  static constexpr auto pause = std::chrono::milliseconds(300);
 
-  // A new bring-up (the first, or a comeback): the counts start again.
+  // A new bring-up (the first, or a comeback): the count starts again.
   void start();
-  // The environment's creation failed.
-  CreationRetry environmentFailed();
-  // The controller's creation failed with `result`.
-  CreationRetry controllerFailed(std::int32_t result);
+  // The environment's or the controller's creation failed: how long to wait
+  // before the next attempt, or nothing when the attempts are used up.
+  std::optional<std::chrono::milliseconds> failed();
 
  private:
-  CreationRetry newEnvironment();
-
-  unsigned environments_ = 1;
-  unsigned controllers_ = 1;
+  unsigned made_ = 1;
 };
 
 }  // namespace tesmarind

@@ -1,0 +1,11 @@
+// A whole-program test with an explicit time limit, which it also reports
+// (as the diagnostic "limit-ms N") so that the run's timing table can show
+// how close each test came to its limit.
+import { test } from 'node:test';
+
+export function scenario(name, limitMs, fn) {
+  return test(name, { timeout: limitMs }, async (t) => {
+    t.diagnostic(`limit-ms ${limitMs}`);
+    return fn(t);
+  });
+}
