@@ -80,13 +80,27 @@ bool Engine::startJob(InstallTarget target) const {
   return false;
 }
 
-void Engine::cancelRun() const {
-  withState([](EngineState& s) {
-    // The launcher's installer cannot be stopped half-way.
-    if (s.installerRunning) return;
-    s.cancelFlag->store(true);
-    ++s.runId;
-    s.parkedTarget.reset();
+namespace {
+
+// Stops the current run under the lock, unless its installer runs (the
+// launcher's installer cannot be stopped half-way); whether it did.
+bool stopCurrentRun(EngineState& s) {
+  if (s.installerRunning) return false;
+  s.cancelFlag->store(true);
+  ++s.runId;
+  s.parkedTarget.reset();
+  return true;
+}
+
+}  // namespace
+
+void Engine::cancelRun() const { withState(stopCurrentRun); }
+
+bool Engine::allowClose() const {
+  return withState([](EngineState& s) {
+    if (!stopCurrentRun(s)) return false;
+    s.closed = true;  // from here on no run starts, and none starts its installer
+    return true;
   });
 }
 

@@ -48,6 +48,10 @@ class Engine {
   bool startJob(InstallTarget target) const;
   // The cancel command: stops the current run unless its installer is running.
   void cancelRun() const;
+  // The window's close decision in one step under the lock: refused while the
+  // launcher's installer runs; otherwise the engine is closed and the current
+  // run cancelled at once, so no run can start its installer in between.
+  bool allowClose() const;
 
  private:
   struct Shared {

@@ -38,6 +38,8 @@ struct EngineState {
   CancelFlag cancelFlag = newCancelFlag();
   std::uint64_t runId = 0;
   bool installerRunning = false;
+  // The run whose installer set `installerRunning`; only that run clears it.
+  std::uint64_t installerRunId = 0;
   // The window was allowed to close: no run starts any more.
   bool closed = false;
 };

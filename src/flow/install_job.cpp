@@ -31,7 +31,9 @@ class InstallJob {
     auto options = installerOptions(allUsers);
     if (!options || !startInstaller()) return;
     const auto outcome = core_.runner->runAndWait(installer->path(), buildInstallerArguments(*options), allUsers);
-    engine_.withState([](EngineState& s) { s.installerRunning = false; });
+    engine_.withState([&](EngineState& s) {
+      if (s.installerRunId == runId_) s.installerRunning = false;
+    });
     // The kept download is deleted on success, which needs this run's handle closed.
     installer.reset();
     report(outcome, *release, allUsers ? InstallScope::AllUsers : InstallScope::CurrentUser);
@@ -143,9 +145,10 @@ class InstallJob {
 
   bool otherInstallerOpen() {
     if (!core_.shell->otherInstallerOpen()) return false;
-    fail("other-installer", "another Tesmarind Launcher installer is open");
+    failOtherInstaller();
     return true;
   }
+  void failOtherInstaller() { fail("other-installer", "another Tesmarind Launcher installer is open"); }
 
   // Step: the target -> the installer's options; a repair's registered folder
   // is read again, since it may have changed while the run downloaded.
@@ -165,15 +168,24 @@ class InstallJob {
     return InstallerOptions{std::nullopt, allUsers, shortcutExists(*core_.shell, *core_.files, allUsers)};
   }
 
-  // Step: the last cancellation point. Past it the installer runs to its end.
+  // Step: the last cancellation point, decided in the one step that marks the
+  // installer as running. Past it the installer runs to its end and a close is
+  // refused; an allowed close, a cancel or a newer run before it stops the run.
   bool startInstaller() {
-    const bool go = engine_.withState([&](EngineState& s) {
-      if (s.runId != runId_ || flag_->load()) return false;
+    enum class Start { Go, Stopped, OtherRunning };
+    const Start start = engine_.withState([&](EngineState& s) {
+      if (s.closed || s.runId != runId_ || flag_->load()) return Start::Stopped;
+      // A superseded run's installer still runs: two at once would fight over
+      // the folder, and only one of them may own the flag.
+      if (s.installerRunning) return Start::OtherRunning;
       s.installerRunning = true;
-      return true;
+      s.installerRunId = runId_;
+      return Start::Go;
     });
-    if (go) engine_.emit("installing", nullptr);
-    return go;
+    if (start == Start::OtherRunning) failOtherInstaller();
+    if (start != Start::Go) return false;
+    engine_.emit("installing", nullptr);
+    return true;
   }
 
   // Step: the run's outcome and the registry check -> "done" or the error.

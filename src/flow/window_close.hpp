@@ -7,9 +7,10 @@ namespace tesmarind {
 
 enum class CloseDecision { Proceed, Refuse };
 
-// Refuses while the launcher's installer runs; otherwise cancels the run,
-// waits up to 3 s (50 ms steps) for running jobs, drops the kept download
-// unless an installer started meanwhile, and lets the close go on.
+// Refuses while the launcher's installer runs; otherwise, in the same step,
+// closes the engine (no run starts, none starts its installer) and cancels the
+// run, then waits up to 3 s (50 ms steps) for running jobs, drops the kept
+// download and lets the close go on.
 CloseDecision shutdownOnClose(const Engine& engine);
 
 }  // namespace tesmarind

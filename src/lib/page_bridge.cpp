@@ -19,13 +19,32 @@ void PageBridge::reply(std::uint64_t id, const Result<json, std::string>& outcom
   outbox_->send(replyMessage(id, outcome));
 }
 
-void PageBridge::receive(std::string_view source, std::string_view text) {
+void PageBridge::receive(std::string_view source, std::string_view text) noexcept {
   if (!isOnOrigin(source, pageOrigin)) return;
-  auto message = parsePageMessage(text);
-  if (!message) {
-    if (message.error().id) reply(*message.error().id, std::unexpected(message.error().text));
-    return;
+  // Called from the web view's event: nothing may leave it, an allocation
+  // failure on a large message included. A call whose id was read is still
+  // answered, so the page's promise settles.
+  std::optional<std::uint64_t> id;
+  try {
+    auto message = parsePageMessage(text);
+    if (!message) {
+      id = message.error().id;
+      if (id) reply(*id, std::unexpected(std::move(message.error().text)));
+      return;
+    }
+    id = std::visit([](const auto& call) { return call.id; }, *message);
+    route(std::move(*message));
+  } catch (...) {
+    if (!id) return;
+    try {
+      reply(*id, std::unexpected(std::string("the program could not take the call")));
+    } catch (...) {
+      // Nothing left to answer with; the page's call stays open.
+    }
   }
+}
+
+void PageBridge::route(PageMessage message) {
   std::visit(
       [this](auto& call) {
         using Call = std::decay_t<decltype(call)>;
@@ -65,7 +84,7 @@ void PageBridge::receive(std::string_view source, std::string_view text) {
           }
         }
       },
-      *message);
+      message);
 }
 
 void PageBridge::publish(std::string_view channel, const json& payload) {

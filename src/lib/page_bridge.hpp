@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "lib/shell_backend.hpp"
+#include "lib/shell_protocol.hpp"
 
 namespace tesmarind {
 
@@ -52,8 +53,8 @@ class PageBridge {
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
-  // A web message's text from the document at `source`.
-  void receive(std::string_view source, std::string_view text);
+  // A web message's text from the document at `source`. Throws nothing.
+  void receive(std::string_view source, std::string_view text) noexcept;
   // An event to every listener of the channel.
   void publish(std::string_view channel, const nlohmann::json& payload);
   // A new document (or a new web view): the old one's listeners are gone.
@@ -63,6 +64,7 @@ class PageBridge {
   void requestClose();
 
  private:
+  void route(PageMessage message);
   void startClose(std::optional<std::uint64_t> replyId);
   void reply(std::uint64_t id, const Result<nlohmann::json, std::string>& outcome);
 

@@ -1,6 +1,7 @@
 #include "lib/shell_protocol.hpp"
 
 #include "lib/command_args.hpp"
+#include "lib/page_message_scan.hpp"
 
 namespace tesmarind {
 namespace {
@@ -24,18 +25,23 @@ std::optional<std::string> textMember(const json& object, const char* key) {
 }  // namespace
 
 Result<PageMessage, BadMessage> parsePageMessage(std::string_view text) {
+  // One read that builds nothing comes first: the limits hold before the
+  // parser allocates, and every refusal can still name the call it answers.
+  const MessageScan scan = scanPageMessage(text);
+  auto refuse = [&scan](std::string why) { return std::unexpected(BadMessage{scan.id, std::move(why)}); };
+  if (text.size() > maxPageMessageBytes)
+    return refuse("message is larger than " + std::to_string(maxPageMessageBytes) + " bytes");
+  if (scan.depth > maxPageMessageDepth)
+    return refuse("message is nested deeper than " + std::to_string(maxPageMessageDepth) + " levels");
+
+  // A key given twice anywhere refuses the whole message, whichever copy the
+  // page meant; a doubled id leaves the scan without one, so nothing answers.
   auto strict = parseCommandArgs(text);
   if (!strict) {
-    // A key given twice anywhere refuses the whole message, whichever copy the
-    // page meant. The call is rejected when its id can be told for sure.
-    const json lenient = json::parse(text, nullptr, false);
-    const json* id = lenient.is_object() ? member(lenient, "id") : nullptr;
-    const bool idKnown = id != nullptr && id->is_number_unsigned() && strict.error() != "duplicate field `id`";
-    if (lenient.is_discarded()) return std::unexpected(BadMessage{std::nullopt, "message is not a JSON object"});
-    return std::unexpected(
-        BadMessage{idKnown ? std::optional(id->get<std::uint64_t>()) : std::nullopt, strict.error()});
+    if (strict.error().starts_with("duplicate field")) return refuse(std::move(strict.error()));
+    return refuse("message is not valid JSON");
   }
-  const json& message = *strict;
+  json& message = *strict;
   if (!message.is_object()) return std::unexpected(BadMessage{std::nullopt, "message is not a JSON object"});
   const json* idValue = member(message, "id");
   if (idValue == nullptr || !idValue->is_number_unsigned())
@@ -48,18 +54,20 @@ Result<PageMessage, BadMessage> parsePageMessage(std::string_view text) {
   if (*kind == "invoke") {
     std::optional<std::string> command = textMember(message, "command");
     if (!command) return bad("invoke needs a command name");
-    const json* args = member(message, "args");
-    if (args == nullptr || args->is_null()) return InvokeCall{id, *command, json::object()};
+    auto args = message.find("args");
+    if (args == message.end() || args->is_null()) return InvokeCall{id, std::move(*command), json::object()};
     if (!args->is_object()) return bad("command arguments must be a JSON object");
-    return InvokeCall{id, *command, *args};
+    // The page's arguments change hands, never copies: they may be up to the
+    // size limit, and the parsed message is not used again.
+    return InvokeCall{id, std::move(*command), std::move(*args)};
   }
   if (*kind == "listen" || *kind == "unlisten") {
     std::optional<std::string> channel = textMember(message, "channel");
     if (!channel) return bad(*kind + " needs a channel");
-    if (*kind == "listen") return ListenCall{id, *channel};
+    if (*kind == "listen") return ListenCall{id, std::move(*channel)};
     const json* listener = member(message, "listener");
     if (listener == nullptr || !listener->is_number_unsigned()) return bad("unlisten needs a listener");
-    return UnlistenCall{id, *channel, listener->get<std::uint64_t>()};
+    return UnlistenCall{id, std::move(*channel), listener->get<std::uint64_t>()};
   }
   if (*kind == "window") {
     std::optional<std::string> action = textMember(message, "action");

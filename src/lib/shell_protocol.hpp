@@ -7,8 +7,11 @@
 //   {"id":N,"kind":"window","action":"minimize"|"close"|"startDragging"}
 // To the page: {"id":N,"ok":true,"value":V} or {"id":N,"ok":false,"error":"text"}
 // answering a call, and {"channel":C,"payload":P} for an event.
-// Pure; thread-safe.
+// A message larger than 1 MiB or nested deeper than 64 levels is refused
+// before it is parsed, and answered when its id can be read; no outside text
+// makes the decoder recurse. Pure; thread-safe.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,6 +22,11 @@
 #include "common/result.hpp"
 
 namespace tesmarind {
+
+// The page's calls are small; these bound what a hostile or broken page can
+// make the host allocate and how deeply anything walks the parsed value.
+inline constexpr std::size_t maxPageMessageBytes = std::size_t{1} << 20;
+inline constexpr std::size_t maxPageMessageDepth = 64;
 
 struct InvokeCall {
   std::uint64_t id;

@@ -1,5 +1,7 @@
-// Scriptable ShellAccess: fixed answers per operation, an optional hook run on
-// startCloseForRepair (e.g. to empty a FakeProcessList), and a record of the
+// Scriptable ShellAccess: fixed answers per operation, optional hooks run on
+// startCloseForRepair (e.g. to empty a FakeProcessList) and on the check for
+// another installer (a run's last port call before it starts the launcher's
+// installer, where a test acts just before that start), and a record of the
 // programs it was asked to start. Thread-safe; hooks run outside the lock.
 #pragma once
 #include <functional>
@@ -29,6 +31,10 @@ class FakeShell final : public ShellAccess {
   void setOpenResult(Result<void, std::string> result) {
     std::lock_guard lock(mutex_);
     openResult_ = std::move(result);
+  }
+  void onOtherInstallerCheck(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    otherInstallerHook_ = std::move(hook);
   }
   void setOtherInstallerOpen(bool open) {
     std::lock_guard lock(mutex_);
@@ -73,6 +79,12 @@ class FakeShell final : public ShellAccess {
     return openResult_;
   }
   bool otherInstallerOpen() const override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      hook = otherInstallerHook_;
+    }
+    if (hook) hook();
     std::lock_guard lock(mutex_);
     return otherInstaller_;
   }
@@ -89,6 +101,7 @@ class FakeShell final : public ShellAccess {
   Result<void, std::string> closeResult_;
   std::function<void()> closeHook_;
   Result<void, std::string> openResult_;
+  std::function<void()> otherInstallerHook_;
   bool otherInstaller_ = false;
   bool licenceResult_ = true;
   mutable std::vector<std::string> closeRequests_;

@@ -76,17 +76,5 @@ TEST(ShutdownOnClose, EndsTheWaitWhenTheJobsEnd) {
   EXPECT_EQ(f.clock->elapsed(), 200ms);
 }
 
-TEST(ShutdownOnClose, KeepsTheDownloadIfAnInstallerStartedDuringTheWait) {
-  EngineFixture f;
-  keepADownload(f);
-  f.engine.startJob(FreshInstall{"D:\\Tesmarind Launcher", true});
-  f.clock->onSleep([&] {
-    f.engine.withState([](EngineState& s) { s.installerRunning = true; });
-    f.jobs->dropAll();
-  });
-  EXPECT_EQ(shutdownOnClose(f.engine), CloseDecision::Proceed);
-  EXPECT_TRUE(f.state().verifiedDownload.has_value());
-}
-
 }  // namespace
 }  // namespace tesmarind::test

@@ -51,6 +51,20 @@ TEST_F(BridgeTest, AKeyGivenTwiceRefusesTheMessageAndChangesNothing) {
   EXPECT_TRUE(backend.calls().empty()) << "nothing reached the program";
 }
 
+TEST_F(BridgeTest, OversizedAndDeepMessagesAreAnsweredWithARejectionAndTheBridgeGoesOn) {
+  backend.script("get_state", [](const json&, ShellReply reply) { reply(json{{"ok", 1}}); });
+  host.pageText(R"({"id":1,"kind":"invoke","command":"get_state","args":{"a":)" + std::string(100000, '[') +
+                std::string(100000, ']') + "}}");
+  host.pageText(R"({"id":2,"kind":"invoke","command":"get_state","args":{"a":")" + std::string(8 << 20, 'x') + "\"}}");
+  const auto deep = host.waitForReply(1);
+  const auto large = host.waitForReply(2);
+  ASSERT_TRUE(deep && large);
+  EXPECT_EQ(*deep, (json{{"id", 1}, {"ok", false}, {"error", "message is nested deeper than 64 levels"}}));
+  EXPECT_EQ(*large, (json{{"id", 2}, {"ok", false}, {"error", "message is larger than 1048576 bytes"}}));
+  EXPECT_TRUE(backend.calls().empty()) << "neither reached the program";
+  EXPECT_EQ(call(3, {{"kind", "invoke"}, {"command", "get_state"}})["value"], (json{{"ok", 1}}));
+}
+
 TEST_F(BridgeTest, MessagesFromAnyOtherOriginAreIgnored) {
   backend.script("install", [](const json&, ShellReply reply) { reply(json{{"success", true}}); });
   const json message = {{"id", 1}, {"kind", "invoke"}, {"command", "install"}};

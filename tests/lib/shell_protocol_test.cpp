@@ -62,6 +62,90 @@ TEST(ShellProtocol, MalformedCallsAreRefusedWithTheirIdWhenThereIsOne) {
   }
 }
 
+// `depth` arrays nested inside the arguments of call 9: the message's own
+// object and the args object make two more levels.
+std::string nestedCall(std::size_t depth) {
+  return R"({"id":9,"kind":"invoke","command":"install","args":{"deep":)" + std::string(depth, '[') +
+         std::string(depth, ']') + "}}";
+}
+
+// A call of exactly `size` bytes whose arguments carry one long text.
+std::string callOfSize(std::size_t size) {
+  const std::string head = R"({"id":9,"kind":"invoke","command":"install","args":{"pad":")";
+  const std::string tail = "\"}}";
+  return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST(ShellProtocol, TheLimitsRefuseTheMessageButAnswerItsCall) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+    std::string error;
+  };
+  const std::string deep = "message is nested deeper than 64 levels";
+  const std::string large = "message is larger than 1048576 bytes";
+  const Case cases[] = {
+      {"64 levels in all", nestedCall(62), true, ""},
+      {"65 levels", nestedCall(63), false, deep},
+      {"nested 100,000 deep", nestedCall(100000), false, deep},
+      {"objects nested deep",
+       R"({"id":9,"kind":"invoke","command":"x","args":)" +
+           [] {
+             std::string t;
+             for (int i = 0; i < 100000; ++i) t += R"({"a":)";
+             return t + "1" + std::string(100000, '}');
+           }() +
+           "}",
+       false, deep},
+      {"exactly 1 MiB", callOfSize(maxPageMessageBytes), true, ""},
+      {"one byte over", callOfSize(maxPageMessageBytes + 1), false, large},
+      {"8 MiB", callOfSize(8 * maxPageMessageBytes), false, large},
+      {"deep and unclosed", R"({"id":9,"kind":"invoke","args":)" + std::string(100000, '['), false, deep},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parsePageMessage(c.text);
+    EXPECT_EQ(parsed.has_value(), c.accepted) << c.name;
+    if (parsed || c.accepted) continue;
+    EXPECT_EQ(parsed.error().text, c.error) << c.name;
+    // The unclosed one cannot be told apart from a different call: no answer.
+    EXPECT_EQ(parsed.error().id, c.name == std::string("deep and unclosed") ? std::nullopt : std::optional(9u))
+        << c.name;
+  }
+  // Accepted arguments arrive whole.
+  auto atLimit = parsePageMessage(nestedCall(62));
+  ASSERT_TRUE(atLimit);
+  EXPECT_EQ(std::get<InvokeCall>(*atLimit).args.dump().size(), std::string(R"({"deep":})").size() + 2 * 62);
+}
+
+TEST(ShellProtocol, TheIdOfARefusedMessageIsReadOnlyWhenItIsCertain) {
+  const std::string deepArgs = std::string(70, '[') + std::string(70, ']');
+  const std::pair<std::string, std::optional<std::uint64_t>> cases[] = {
+      {R"({"id":42,"args":)" + deepArgs + "}", 42},
+      {R"({"args":)" + deepArgs + R"(,"id":42})", 42},
+      {R"( { "\u0069d" : 42 , "args":)" + deepArgs + "}", 42},
+      {R"({"id":18446744073709551615,"args":)" + deepArgs + "}", UINT64_MAX},
+      {R"({"args":{"id":1},"x":"\"id\":3","id":4,"d":)" + deepArgs + "}", 4},
+      {R"({"id":18446744073709551616,"args":)" + deepArgs + "}", std::nullopt},
+      {R"({"id":42,"id":43,"args":)" + deepArgs + "}", std::nullopt},
+      {R"({"id":42,"args":)" + deepArgs + R"(,"id":"42"})", std::nullopt},
+      {R"({"id":-1,"args":)" + deepArgs + "}", std::nullopt},
+      {R"({"id":042,"args":)" + deepArgs + "}", std::nullopt},
+      {R"({"id":4.0,"args":)" + deepArgs + "}", std::nullopt},
+      {R"({"id":4e1,"args":)" + deepArgs + "}", std::nullopt},
+      {R"({"id":[4],"args":)" + deepArgs + "}", std::nullopt},
+      {R"({"idx":4,"args":)" + deepArgs + "}", std::nullopt},
+      {R"({"id":4,"args":)" + deepArgs + "}}", std::nullopt},
+      {R"({"id":4,"args":)" + deepArgs + "} x", std::nullopt},
+      {R"([{"id":4,"args":)" + deepArgs + "}]", std::nullopt},
+  };
+  for (const auto& [text, id] : cases) {
+    auto parsed = parsePageMessage(text);
+    ASSERT_FALSE(parsed) << text;
+    EXPECT_EQ(parsed.error().id, id) << text;
+  }
+}
+
 TEST(ShellProtocol, RepliesAndEvents) {
   EXPECT_EQ(json::parse(replyMessage(3, json{{"success", true}})),
             json::parse(R"({"id":3,"ok":true,"value":{"success":true}})"));
