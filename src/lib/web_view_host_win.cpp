@@ -421,8 +421,7 @@ void WebViewHost::answerRequest(ICoreWebView2WebResourceRequestedEventArgs* args
   // to go on to the network.
   const bool readable = SUCCEEDED(args->get_Request(&request)) && SUCCEEDED(request->get_Uri(uri.put())) &&
                         SUCCEEDED(request->get_Method(method.put()));
-  const PageAnswer answer =
-      readable ? answerPageRequest(assets_, utf8(method), utf8(uri)) : answerPageRequest(assets_, {}, {});
+  const PageAnswer answer = readable ? answerPageRequest(assets_, utf8(method), utf8(uri)) : notFoundAnswer();
   ComPtr<IStream> body;
   body.Attach(
       SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()), static_cast<UINT>(answer.body.size())));
