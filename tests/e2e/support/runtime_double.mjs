@@ -39,6 +39,7 @@ function bounded(promise, ms, what) {
 // document went away under a script or a message (a navigation), or a
 // navigation was aborted or replaced by another (as the host may ask).
 const documentGone = /Execution context was destroyed|Cannot find context with specified id|frame was detached|Inspected target navigated/i;
+const pageSwapped = /Not attached to an active page/i;
 const navigationOutcome = /net::ERR_|interrupted by another navigation|frame was detached/i;
 
 // What every page sees before any of the host's document-creation scripts:
@@ -109,6 +110,12 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
   const views = [];
   const environments = [];
   const expected = [];
+  // Calls the DLL refused as the runtime would (a call off the environment's
+  // thread): { conn, call, hresult, reason }.
+  const refusals = [];
+  // Creations to fail on demand: the next `count` of each complete with `hresult`.
+  const failing = { environment: [], controller: [] };
+  const takeFailure = (what) => failing[what].shift();
   // What went wrong in the driver, each with its connection and operation.
   // A failure after its web view or environment was closed, or after its
   // browser was made to fail, is how that end shows, not a fault: it goes to
@@ -203,6 +210,10 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
 
   async function handle(env, message) {
     if (env.closed) return;
+    if (message.op === 'refused') {
+      refusals.push({ conn: env.conn, call: message.call, hresult: message.hresult, reason: message.reason });
+      return;
+    }
     if (message.op === 'hello') return hello(env, message);
     if (message.op === 'createController') return createController(env, message);
     const view = env.views.get(message.id);
@@ -298,7 +309,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
   async function startFrames(view) {
     if (view.frames) return;
     const frames = view.frames = {
-      inFlight: false, next: null, capturing: false, again: false, sent: 0, sentAt: 0, shownMs: [], stopped: false,
+      inFlight: false, next: null, capturing: false, again: false, sent: 0, sentAt: 0, shownMs: [], stopped: false, lost: [],
     };
     view.cdp.on('Page.screencastFrame', (frame) => {
       bounded(view.cdp.send('Page.screencastFrameAck', { sessionId: frame.sessionId }), actionLimitMs, 'screencastFrameAck')
@@ -322,7 +333,13 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     frames.capturing = true;
     screenshot(view)
       .then((png) => { if (!frames.stopped) offerFrame(view, png); })
-      .catch((e) => { if (!frames.stopped) record(view.env, view, 'frames', e); })
+      .catch((e) => {
+        // While a navigation swaps the page's renderer a screenshot finds no
+        // page; the new document's first change brings the next picture.
+        if (frames.stopped) return;
+        if (pageSwapped.test(e.message)) frames.lost.push(e.message);
+        else record(view.env, view, 'frames', e);
+      })
       .finally(() => {
         frames.capturing = false;
         if (frames.again && !frames.stopped) { frames.again = false; captureFrame(view); }
@@ -371,6 +388,12 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
   }
 
   async function hello(env, message) {
+    env.runtimeVersion = message.runtimeVersion ?? '';
+    const failure = takeFailure('environment');
+    if (failure !== undefined) {
+      env.send({ op: 'failed', hresult: failure });
+      return;
+    }
     try {
       const launching = chromium.launchServer({ executablePath: '/usr/bin/chromium', headless: true, args: chromiumArgs });
       // A Chromium that comes up after the time limit is still ended.
@@ -394,6 +417,11 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
   }
 
   async function createController(env, message) {
+    const failure = takeFailure('controller');
+    if (failure !== undefined) {
+      env.send({ op: 'controllerFailed', id: message.id, hresult: failure });
+      return;
+    }
     try {
       await makeView(env, message);
       env.send({ op: 'controllerCreated', id: message.id });
@@ -406,7 +434,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
   async function makeView(env, message) {
     const page = await bounded(env.context.newPage(), actionLimitMs, 'createController: newPage');
     const view = {
-      n: views.length + 1, env, id: message.id, page,
+      n: views.length + 1, env, id: message.id, page, runtimeVersion: env.runtimeVersion,
       cdp: await bounded(env.context.newCDPSession(page), actionLimitMs, 'createController: newCDPSession'),
       committed: false, closed: false, filters: [], bounds: null, settings: null, background: null, visible: true,
       turns: Promise.resolve(), navigations: [], dropped: [],
@@ -496,6 +524,13 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     log,
     errors,
     afterEnd,
+    refusals,
+    // The next `count` environment or controller creations complete with
+    // `hresult` (the DLL's handler gets it), in the order asked for.
+    failNext(what, count, hresult = E_FAIL) {
+      if (!(what in failing)) throw new Error(`failNext: no such creation '${what}'`);
+      for (let i = 0; i < count; i++) failing[what].push(hresult >>> 0);
+    },
     // Errors a test provokes on purpose: stop() does not count those matching.
     expectErrors(pattern) { expected.push(pattern); },
     unexpectedErrors: () => errors.filter((e) => !expected.some((p) => p.test(e))),
