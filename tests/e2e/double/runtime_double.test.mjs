@@ -142,6 +142,23 @@ test('a host serves, scripts and talks to its page through the double, refuses f
     assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]), [600, 400, 1.5]);
     await probe.line('script-result [3,"three"]');
 
+    // Every setting as the host left it, the untouched ones at the runtime's
+    // defaults; the user agent starts as the browser's own.
+    const settings = { ...driver.view(1).settings };
+    delete settings.op; delete settings.id;
+    assert.match(settings.userAgent, /Chrome\//);
+    assert.ok(probe.lines().includes('user-agent ' + settings.userAgent));
+    delete settings.userAgent;
+    assert.deepEqual(settings, {
+      isScriptEnabled: true, isWebMessageEnabled: true, areDefaultScriptDialogsEnabled: true, isStatusBarEnabled: true,
+      areDevToolsEnabled: false, areDefaultContextMenusEnabled: true, areHostObjectsAllowed: true,
+      isZoomControlEnabled: true, isBuiltInErrorPageEnabled: true, areBrowserAcceleratorKeysEnabled: false,
+      isPasswordAutosaveEnabled: false, isGeneralAutofillEnabled: true, isPinchZoomEnabled: false,
+      isSwipeNavigationEnabled: false, isReputationCheckingRequired: true, isNonClientRegionSupportEnabled: false,
+      hiddenPdfToolbarItems: 0,
+    });
+    assert.equal(driver.view(1).allowExternalDrop, false);
+
     // Messages both ways; the host sees each message's source, forged or not.
     await page.evaluate(() => chrome.webview.postMessage({ hi: 'host' }));
     await probe.line('message https://probe.test/ {"hi":"host"}');

@@ -247,8 +247,12 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         await bounded(cdp.send('Emulation.setDefaultBackgroundColorOverride',
           { color: { r: message.r, g: message.g, b: message.b, a: message.a / 255 } }), actionLimitMs, 'background');
         return;
-      case 'visible': view.visible = message.value; return;
+      case 'visible':
+        view.visible = message.value;
+        view.visibility.push({ visible: message.value, atMs: Date.now() });
+        return;
       case 'settings': view.settings = message; return;
+      case 'externalDrop': view.allowExternalDrop = message.value; return;
       case 'filter': view.filters.push(message.uri); return;
       case 'focus': await bounded(page.bringToFront(), actionLimitMs, 'bringToFront'); return;
       case 'addScript':
@@ -409,7 +413,10 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       // The environment's language option, like the runtime; else the tests' locale.
       env.context = await bounded(browser.newContext({ locale: message.language || locale, viewport: null }),
         actionLimitMs, 'hello: newContext');
-      env.send({ op: 'ready', browserVersion: message.runtimeVersion || browser.version() });
+      const cdp = await bounded(browser.newBrowserCDPSession(), actionLimitMs, 'hello: browser session');
+      const { userAgent } = await bounded(cdp.send('Browser.getVersion'), actionLimitMs, 'hello: Browser.getVersion');
+      await bounded(cdp.detach(), actionLimitMs, 'hello: detach');
+      env.send({ op: 'ready', browserVersion: message.runtimeVersion || browser.version(), userAgent });
     } catch (e) {
       record(env, null, 'hello', e);
       env.send({ op: 'failed', hresult: E_FAIL });
@@ -437,6 +444,8 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       n: views.length + 1, env, id: message.id, page, runtimeVersion: env.runtimeVersion,
       cdp: await bounded(env.context.newCDPSession(page), actionLimitMs, 'createController: newCDPSession'),
       committed: false, closed: false, filters: [], bounds: null, settings: null, background: null, visible: true,
+      // A controller starts visible and allowing external drops (the SDK's defaults).
+      visibility: [{ visible: true, atMs: Date.now(), initial: true }], allowExternalDrop: true,
       turns: Promise.resolve(), navigations: [], dropped: [],
     };
     view.screenshot = () => screenshot(view);
