@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
+import { mkdir, rename, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { until } from '../support/child.mjs';
 import { startRuntimeDouble } from '../support/runtime_double.mjs';
@@ -37,9 +38,11 @@ async function regValue(key, name, view) {
 // The Linux path of a C:\ path inside the prefix.
 const inDriveC = (windowsPath) => join(prefix, 'drive_c', ...windowsPath.replace(/^C:\\/i, '').split('\\'));
 
-// The probe host with the DLL at `dll` (a Windows path); its output lines as they come.
-function startProbe(dll, env = {}) {
-  const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$@"', root, probeExe, dll], {
+// The probe host with the DLL at `dll` (a Windows path), `mode` one of its
+// rule-breaking modes or empty; its output lines as they come.
+function startProbe(dll, env = {}, mode = '') {
+  const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$@"', root, probeExe, dll,
+    ...(mode ? [mode] : [])], {
     env: { ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, ...env },
     stdio: ['ignore', 'pipe', 'pipe'], detached: true,
   });
@@ -139,6 +142,23 @@ test('a host serves, scripts and talks to its page through the double, refuses f
     assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]), [600, 400, 1.5]);
     await probe.line('script-result [3,"three"]');
 
+    // Every setting as the host left it, the untouched ones at the runtime's
+    // defaults; the user agent starts as the browser's own.
+    const settings = { ...driver.view(1).settings };
+    delete settings.op; delete settings.id;
+    assert.match(settings.userAgent, /Chrome\//);
+    assert.ok(probe.lines().includes('user-agent ' + settings.userAgent));
+    delete settings.userAgent;
+    assert.deepEqual(settings, {
+      isScriptEnabled: true, isWebMessageEnabled: true, areDefaultScriptDialogsEnabled: true, isStatusBarEnabled: true,
+      areDevToolsEnabled: false, areDefaultContextMenusEnabled: true, areHostObjectsAllowed: true,
+      isZoomControlEnabled: true, isBuiltInErrorPageEnabled: true, areBrowserAcceleratorKeysEnabled: false,
+      isPasswordAutosaveEnabled: false, isGeneralAutofillEnabled: true, isPinchZoomEnabled: false,
+      isSwipeNavigationEnabled: false, isReputationCheckingRequired: true, isNonClientRegionSupportEnabled: false,
+      hiddenPdfToolbarItems: 0,
+    });
+    assert.equal(driver.view(1).allowExternalDrop, false);
+
     // Messages both ways; the host sees each message's source, forged or not.
     await page.evaluate(() => chrome.webview.postMessage({ hi: 'host' }));
     await probe.line('message https://probe.test/ {"hi":"host"}');
@@ -169,6 +189,82 @@ test('a host serves, scripts and talks to its page through the double, refuses f
     assert.deepEqual(driver.errors, []);
   } finally {
     probe.stop();
+    await driver.stop();
+  }
+});
+
+test('the double refuses what the runtime refuses: no COM, a multithreaded apartment, calls off the environment\'s thread', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble();
+  try {
+    // Environment creation itself fails, with the codes the SDK names.
+    for (const [mode, expect] of [['no-com', 'called 0x800401f0'], ['mta', 'called 0x80010106']]) {
+      const probe = startProbe(dll, driver.env, mode);
+      try {
+        await probe.line('called ');
+        assert.ok(probe.lines().includes(expect), `${mode}: ${probe.lines()}`);
+        assert.equal(await probe.exited, 0);
+      } finally { probe.stop(); }
+    }
+    assert.equal(driver.log.filter((m) => m.op === 'hello').length, 0, 'a refused environment never reached the driver');
+
+    // Calls from another thread are refused and change nothing; the same web
+    // view still works from its own thread.
+    const probe = startProbe(dll, driver.env, 'wrong-thread');
+    try {
+      for (const call of ['put_IsVisible', 'Navigate', 'get_Settings']) await probe.line(`wrong-thread ${call} 0x8001010e`);
+      await driver.page(1);
+      assert.equal(driver.view(1).visible, true);
+      assert.deepEqual(driver.refusals.map((r) => [r.call, r.hresult]),
+        [['put_IsVisible', 0x8001010e], ['Navigate', 0x8001010e], ['get_Settings', 0x8001010e]]);
+    } finally { probe.stop(); }
+  } finally { await driver.stop(); }
+});
+
+test('environment and controller creation fail on demand as often as asked, then succeed', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble();
+  try {
+    driver.failNext('environment', 1, 0x8007139F);
+    const refused = startProbe(dll, driver.env);
+    try {
+      await refused.line('environment ');
+      assert.ok(refused.lines().includes('environment 0x8007139f'), String(refused.lines()));
+      assert.equal(await refused.exited, 0);
+    } finally { refused.stop(); }
+
+    // The probe tries a controller three times: two failures, then the page.
+    driver.failNext('controller', 1, 0x80004005);
+    driver.failNext('controller', 1, 0x8007139F);
+    const probe = startProbe(dll, driver.env);
+    try {
+      await probe.line('controller 0x00000000');
+      assert.deepEqual(probe.lines().filter((l) => l.startsWith('controller ')),
+        ['controller 0x80004005', 'controller 0x8007139f', 'controller 0x00000000']);
+      assert.equal((await driver.page(1)).url(), 'https://probe.test/');
+    } finally { probe.stop(); }
+  } finally { await driver.stop(); }
+});
+
+test('once an update took the runtime\'s version folder away, controller creation fails with ERROR_INVALID_STATE', async () => {
+  const { folder, dll } = await installDouble('user', '123.0.2420.65');
+  const data = inDriveC('C:\\probe-data');
+  await rm(join(data, 'go'), { force: true });
+  await mkdir(data, { recursive: true });
+  const driver = await startRuntimeDouble();
+  const probe = startProbe(dll, driver.env, 'update');
+  try {
+    await probe.line('version 123.0.2420.65');
+    await rename(inDriveC(folder), inDriveC(folder) + '.gone');
+    await writeFile(join(data, 'go'), '');
+    await probe.line('controller ');
+    assert.equal(await probe.exited, 0);
+    assert.deepEqual(probe.lines().filter((l) => l.startsWith('controller ')), Array(3).fill('controller 0x8007139f'));
+    assert.equal(driver.log.filter((m) => m.op === 'createController').length, 0);
+  } finally {
+    probe.stop();
+    await rm(join(data, 'go'), { force: true });
+    await rm(inDriveC(folder) + '.gone', { recursive: true, force: true });
     await driver.stop();
   }
 });
