@@ -2,15 +2,73 @@
 // Wine through the runtime double: by failure kind, within its bound, and
 // never ending the program while the launcher's installer runs.
 import assert from 'node:assert/strict';
+import { statSync } from 'node:fs';
+import { join } from 'node:path';
 import { scenario } from '../support/limits.mjs';
 import {
   sharedScene, resetPrefix, launchSetup, pageAt, until, sleep, regQuery, uninstallKey, winePids,
-  nativeWindowShown, pressOnNativeWindow,
+  nativeWindowShown, pressOnNativeWindow, waitState, buildExists, fixtures,
 } from './support/program.mjs';
 import { readWindow } from './support/x_window.mjs';
 
-const scene = sharedScene();
+// The installer's download takes about 12 s, so that a failure can land in it.
+const installerSize = buildExists() ? statSync(join(fixtures, 'tesmarind-launcher-setup.exe')).size : 0;
+const scene = sharedScene({ version: '2.3.1', faults: [`installer:rate=${Math.max(1, Math.ceil(installerSize / 12))}`] });
 const installerRuns = async () => (await winePids('TesmarindLauncherSetup')).length > 0;
+
+// The double's calls a scenario needs; missing ones skip it with their names.
+function needs(t, runtime, ...calls) {
+  const missing = calls.filter((c) => typeof runtime[c] !== 'function');
+  if (missing.length) t.skip(`the runtime double has no ${missing.join(', ')} yet`);
+  return missing.length === 0;
+}
+
+scenario('a page reported unresponsive for 30 s mid-install, which then recovers, ends done and the program never exits', 300000, async (t) => {
+  await resetPrefix();
+  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '20000' } });
+  try {
+    if (!needs(t, setup.runtime, 'processFailure', 'pageRecovered')) return;
+    const page = await pageAt(setup, 'welcome');
+    await page.click('#btn-primary');
+    await waitState(page, 'downloading', 60000);
+    // Reported every few seconds, as the runtime does, for 30 s.
+    await setup.runtime.processFailure('render-unresponsive');
+    await sleep(30000);
+    setup.runtime.pageRecovered();
+    assert.equal(setup.exitCode(), null, 'never fatal');
+    assert.equal(setup.webViews(), 1, 'never a new environment or web view');
+    // The page may have been reloaded once (after 20 s of reports); either
+    // way it follows the run to its end.
+    await waitState(page, 'done', 180000);
+    assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
+    assert.equal(setup.exitCode(), null);
+  } finally {
+    await setup.stop();
+  }
+});
+
+scenario('a page process that exits mid-download is reloaded in the same web view and the install completes', 300000, async (t) => {
+  await resetPrefix();
+  const setup = await launchSetup({ release: scene.release });
+  try {
+    if (!needs(t, setup.runtime, 'processFailure')) return;
+    const page = await pageAt(setup, 'welcome');
+    await page.click('#btn-primary');
+    await waitState(page, 'downloading', 60000);
+    const documentsBefore = setup.runtime.view(1).navigations.length;
+    await setup.runtime.processFailure('render-exited');
+    // The same web view loads the page again, which asks for the state and
+    // follows the run.
+    await until('the page to be loaded again', () => setup.runtime.view(1).navigations.length > documentsBefore ||
+      (setup.runtime.view(1).reloads?.length ?? 0) > 0, 30000, 100);
+    await waitState(page, 'done', 180000);
+    assert.equal(setup.webViews(), 1, 'the same web view');
+    assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
+    assert.equal(setup.exitCode(), null);
+  } finally {
+    await setup.stop();
+  }
+});
 
 scenario('browser failures past the bound while the launcher\'s installer runs: the install finishes, then the start failure', 300000, async () => {
   await resetPrefix();
