@@ -6,16 +6,11 @@
 import assert from 'node:assert/strict';
 import { scenario } from '../support/limits.mjs';
 import { sharedScene, resetPrefix, launchSetup, pageAt } from './support/program.mjs';
+import { needs } from './support/double_needs.mjs';
 
 const scene = sharedScene();
 const pageUri = 'https://tesmarindsetup.invalid/index.html';
 
-// The double's calls a scenario needs; missing ones skip it with their names.
-function needs(t, runtime, ...calls) {
-  const missing = calls.filter((c) => typeof runtime[c] !== 'function');
-  if (missing.length) t.skip(`the runtime double has no ${missing.join(', ')} yet`);
-  return missing.length === 0;
-}
 
 // The web view's visibility changes, as times after its creation, up to the
 // moment its first navigation completed.

@@ -10,18 +10,13 @@ import {
   nativeWindowShown, pressOnNativeWindow, waitState, buildExists, fixtures,
 } from './support/program.mjs';
 import { readWindow } from './support/x_window.mjs';
+import { needs } from './support/double_needs.mjs';
 
 // The installer's download takes about 12 s, so that a failure can land in it.
 const installerSize = buildExists() ? statSync(join(fixtures, 'tesmarind-launcher-setup.exe')).size : 0;
 const scene = sharedScene({ version: '2.3.1', faults: [`installer:rate=${Math.max(1, Math.ceil(installerSize / 12))}`] });
 const installerRuns = async () => (await winePids('TesmarindLauncherSetup')).length > 0;
 
-// The double's calls a scenario needs; missing ones skip it with their names.
-function needs(t, runtime, ...calls) {
-  const missing = calls.filter((c) => typeof runtime[c] !== 'function');
-  if (missing.length) t.skip(`the runtime double has no ${missing.join(', ')} yet`);
-  return missing.length === 0;
-}
 
 scenario('a page reported unresponsive for 30 s mid-install, which then recovers, ends done and the program never exits', 300000, async (t) => {
   await resetPrefix();
