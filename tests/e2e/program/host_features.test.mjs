@@ -5,7 +5,7 @@
 // has completed (also on a comeback), and a Tab out of the page coming back.
 import assert from 'node:assert/strict';
 import { scenario } from '../support/limits.mjs';
-import { sharedScene, resetPrefix, launchSetup, pageAt } from './support/program.mjs';
+import { sharedScene, resetPrefix, launchSetup, pageAt, waitState } from './support/program.mjs';
 import { needs } from './support/double_needs.mjs';
 
 const scene = sharedScene();
@@ -67,7 +67,7 @@ scenario('the web view stays invisible until its first navigation has completed,
       return t.skip('the runtime double does not record when a navigation completed yet');
     assert.equal(shownBeforeCompleted(setup.runtime.view(1)), false, 'not shown before the page was there');
     await setup.runtime.crashBrowser();
-    await pageAt({ openPage: () => setup.openPage(2, 60000) }, 'welcome');
+    await waitState(await setup.openPage(2, 60000), 'welcome');
     assert.equal(shownBeforeCompleted(setup.runtime.view(2)), false, 'nor on the comeback');
   } finally {
     await setup.stop();

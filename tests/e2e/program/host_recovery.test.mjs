@@ -54,9 +54,9 @@ scenario('a page process that exits mid-download is reloaded in the same web vie
     await setup.runtime.processFailure('render-exited');
     // The same web view loads the page again, which asks for the state and
     // follows the run.
-    await until('the page to be loaded again', () => setup.runtime.view(1).navigations.length > documentsBefore ||
-      (setup.runtime.view(1).reloads?.length ?? 0) > 0, 30000, 100);
-    await waitState(page, 'done', 180000);
+    await until('the page to be loaded again', () => setup.runtime.view(1).navigations.length > documentsBefore, 30000, 100);
+    // The crashed renderer's page is gone; the web view's page is a new one.
+    await waitState(setup.runtime.view(1).page, 'done', 180000);
     assert.equal(setup.webViews(), 1, 'the same web view');
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     assert.equal(setup.exitCode(), null);
