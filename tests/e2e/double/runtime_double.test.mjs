@@ -268,3 +268,47 @@ test('once an update took the runtime\'s version folder away, controller creatio
     await driver.stop();
   }
 });
+
+test('process failures of every kind reach the host; a crashed renderer comes back on reload, unresponsive repeats until recovered', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble({ limits: { unresponsiveEveryMs: 300 } });
+  const probe = startProbe(dll, driver.env);
+  const reports = (kind) => probe.lines().filter((l) => l === `process-failed ${kind}`).length;
+  try {
+    const first = await driver.page(1);
+
+    // The page's renderer really ends; the host's reload brings the same
+    // document back in the same web view, its document-creation script again first.
+    await driver.processFailure('render-exited');
+    await probe.line('process-failed 1');
+    await probe.line('reload 0x00000000');
+    const again = await driver.page(1);
+    assert.notEqual(again, first, 'a new page replaced the crashed one');
+    assert.equal(first.isClosed(), true);
+    await again.waitForFunction(() => document.readyState !== 'loading', null, { timeout: 10000 });
+    assert.deepEqual(await again.evaluate(() => [location.href, window.seenAtStart]), ['https://probe.test/', 'ran']);
+    assert.equal(driver.pages().length, 1, 'still one web view');
+
+    // Unresponsive: reported again and again, and no more once recovered.
+    await driver.processFailure('render-unresponsive');
+    await until('three unresponsive reports', () => reports(2) >= 3, 10000);
+    driver.pageRecovered();
+    const settled = reports(2);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.ok(reports(2) - settled <= 1, `reports went on after the page recovered: ${reports(2)} after ${settled}`);
+
+    await driver.processFailure('frame-render-exited');
+    await probe.line('process-failed 3');
+    await driver.processFailure('utility-exited');
+    await probe.line('process-failed 4');
+    assert.deepEqual(driver.view(1).processFailures.map((f) => f.kind).filter((k) => k !== 2), [1, 3, 4]);
+
+    await driver.processFailure('browser-exited');
+    await probe.line('process-failed 0');
+    await probe.line('navigate-after-failure 0x8007139f');
+    assert.equal(await probe.exited, 0);
+  } finally {
+    probe.stop();
+    await driver.stop();
+  }
+});
