@@ -214,7 +214,9 @@ test('the double refuses what the runtime refuses: no COM, a multithreaded apart
     try {
       for (const call of ['put_IsVisible', 'Navigate', 'get_Settings']) await probe.line(`wrong-thread ${call} 0x8001010e`);
       await driver.page(1);
-      assert.equal(driver.view(1).visible, true);
+      assert.equal(driver.log.filter((m) => m.op === 'navigate').length, 1, 'the refused Navigate reached the page');
+      assert.deepEqual(driver.view(1).visibility.map((v) => v.visible), [true, false, true].slice(0,
+        driver.view(1).visibility.length), 'the refused put_IsVisible changed the view');
       assert.deepEqual(driver.refusals.map((r) => [r.call, r.hresult]),
         [['put_IsVisible', 0x8001010e], ['Navigate', 0x8001010e], ['get_Settings', 0x8001010e]]);
     } finally { probe.stop(); }
@@ -307,6 +309,51 @@ test('process failures of every kind reach the host; a crashed renderer comes ba
     await probe.line('process-failed 0');
     await probe.line('navigate-after-failure 0x8007139f');
     assert.equal(await probe.exited, 0);
+  } finally {
+    probe.stop();
+    await driver.stop();
+  }
+});
+
+test('navigation events in the documented order, visibility with its times, permissions, downloads and focus asked of the host', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble();
+  const probe = startProbe(dll, driver.env);
+  try {
+    const page = await driver.page(1);
+    await probe.line('event NavigationCompleted');
+    const events = probe.lines().filter((l) => l.startsWith('navigation ') || l.startsWith('event '));
+    assert.deepEqual(events, ['navigation https://probe.test/', 'event SourceChanged new', 'event ContentLoading 1',
+      'event HistoryChanged', 'event DOMContentLoaded 1', 'event NavigationCompleted 1 ok']);
+
+    // Hidden from before the navigation until it completed: the view's
+    // changes come with their times.
+    const view = driver.view(1);
+    await until('the web view to be shown', () => view.visibility.length === 3, 10000);
+    assert.deepEqual(view.visibility.map((v) => v.visible), [true, false, true]);
+    const completed = view.events.find((e) => e.event === 'navigationCompleted').atMs;
+    const [, hidden, shown] = view.visibility;
+    assert.ok(hidden.atMs <= view.navigations[0].startMs, 'hidden before the navigation started');
+    assert.ok(shown.atMs >= completed, 'shown only once the navigation completed');
+
+    // A navigation the host cancels completes, unsuccessfully, as cancelled.
+    await page.evaluate(() => { location.href = 'https://elsewhere.test/'; });
+    await probe.line('event NavigationCompleted 2 failed 14');
+
+    // Permissions and downloads the host answers, and those it leaves to the runtime.
+    assert.deepEqual(await driver.permissionRequest(1, 'geolocation', 'https://probe.test/'),
+      { state: 'deny', promptShown: false });
+    assert.deepEqual(await driver.permissionRequest(1, 'camera'), { state: 'default', promptShown: true });
+    assert.ok(probe.lines().includes('permission 3 https://probe.test/'));
+    assert.ok(probe.lines().includes('permission 2 https://probe.test/'));
+    assert.deepEqual(await driver.download(1, 'https://probe.test/file.zip'),
+      { cancelled: true, handled: false, uiShown: false });
+
+    // Tab out of the page's last element: the host takes it and moves the focus back in.
+    assert.deepEqual(await driver.moveFocusRequested(1, 'next'), { handled: true });
+    assert.deepEqual(await driver.moveFocusRequested(1, 'previous'), { handled: false });
+    await until('the host\'s MoveFocus', () => view.focus.length === 1, 10000);
+    assert.equal(view.focus[0].reason, 1);
   } finally {
     probe.stop();
     await driver.stop();

@@ -23,6 +23,18 @@ const launchLimitMs = 60000;
 const navigationLimitMs = 60000;
 const closeLimitMs = 10000;
 const E_FAIL = 0x80004005;
+// The DLL's answers to the driver's questions.
+const answerOps = new Set(['response', 'newWindowAnswer', 'permissionAnswer', 'downloadAnswer', 'moveFocusAnswer']);
+// COREWEBVIEW2_PERMISSION_KIND by name, and COREWEBVIEW2_PERMISSION_STATE's names.
+const permissionKinds = ['unknown', 'microphone', 'camera', 'geolocation', 'notifications', 'other-sensors',
+  'clipboard-read', 'multiple-automatic-downloads', 'file-read-write', 'autoplay', 'local-fonts',
+  'midi-system-exclusive-messages', 'window-management'];
+const permissionStates = ['default', 'allow', 'deny'];
+const focusReasons = { programmatic: 0, next: 1, previous: 2 };
+// COREWEBVIEW2_WEB_ERROR_STATUS for the browser's errors a navigation may end with.
+const webErrors = [[/ERR_NAME_NOT_RESOLVED|ERR_CONNECTION_REFUSED|ERR_ADDRESS_UNREACHABLE/, 6], [/ERR_TIMED_OUT/, 7],
+  [/ERR_CONNECTION_ABORTED|ERR_CONNECTION_RESET/, 9], [/ERR_ABORTED/, 14], [/ERR_CERT/, 5]];
+const webErrorStatus = (message) => webErrors.find(([pattern]) => pattern.test(message))?.[1] ?? 0;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -173,7 +185,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       }
       return;
     }
-    if (message.op === 'response' || message.op === 'newWindowAnswer') {
+    if (answerOps.has(message.op)) {
       settleAnswer(env, message.requestId, message);
       return;
     }
@@ -247,7 +259,10 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       case 'settings': view.settings = message; return;
       case 'externalDrop': view.allowExternalDrop = message.value; return;
       case 'filter': view.filters.push(message.uri); return;
-      case 'focus': await bounded(page.bringToFront(), actionLimitMs, 'bringToFront'); return;
+      case 'focus':
+        view.focus.push({ reason: message.reason, atMs: Date.now() });
+        await bounded(page.bringToFront(), actionLimitMs, 'bringToFront');
+        return;
       case 'addScript':
         view.scripts.push(message.script);
         await bounded(page.addInitScript({ content: message.script }), actionLimitMs, 'addInitScript');
@@ -269,7 +284,8 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
           'executeScript')
           .then((r) => (r.exceptionDetails || r.result.value === undefined ? 'null' : JSON.stringify(r.result.value)))
           .catch((e) => {
-            if (!documentGone.test(e.message)) record(env, view, 'executeScript', e);
+            // A renderer crashed under the script takes its page with it.
+            if (!documentGone.test(e.message) && cdp === view.cdp) record(env, view, 'executeScript', e);
             return 'null';
           })
           .then((json) => env.send({ op: 'scriptResult', callId: message.callId, json }));
@@ -279,7 +295,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         // A message to a document that goes away meanwhile is lost with it.
         await bounded(page.mainFrame().evaluate(([name, value]) => window[name]?.(value), [names.deliver, data]),
           actionLimitMs, 'postMessage').catch((e) => {
-          if (documentGone.test(e.message)) view.dropped.push({ op: 'postMessage', message: e.message });
+          if (documentGone.test(e.message) || page !== view.page) view.dropped.push({ op: 'postMessage', message: e.message });
           else throw e;
         });
         return;
@@ -435,7 +451,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       // A controller starts visible and allowing external drops (the SDK's defaults).
       visibility: [{ visible: true, atMs: Date.now(), initial: true }], allowExternalDrop: true,
       turns: Promise.resolve(), navigations: [], dropped: [], scripts: [], source: null, processFailures: [],
-      unresponsive: null,
+      unresponsive: null, events: [], focus: [],
     };
     view.screenshot = () => screenshot(view);
     views.push(view);
@@ -457,10 +473,27 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     const page = await bounded(env.context.newPage(), actionLimitMs, `${what}: newPage`);
     const cdp = await bounded(env.context.newCDPSession(page), actionLimitMs, `${what}: newCDPSession`);
     Object.assign(view, { page, cdp, committed: false, frames: null, turns: Promise.resolve() });
+    // The document's commit, its DOMContentLoaded and its load, for the
+    // DLL's navigation events (the page's empty first document is none).
+    const current = () => view.page === page && page.url() !== 'about:blank';
     page.on('framenavigated', (frame) => {
       if (view.page !== page || frame !== page.mainFrame() || frame.url() === 'about:blank') return;
       view.committed = true;
       view.source = frame.url();
+      view.events.push({ event: 'committed', uri: frame.url(), atMs: Date.now() });
+      env.send({ op: 'committed', id: view.id, uri: frame.url() });
+    });
+    page.on('domcontentloaded', () => {
+      if (!current()) return;
+      view.events.push({ event: 'domContentLoaded', atMs: Date.now() });
+      env.send({ op: 'domContentLoaded', id: view.id });
+    });
+    page.on('load', () => {
+      if (!current()) return;
+      const navigation = view.navigations.at(-1);
+      if (navigation && navigation.completedMs === null) navigation.completedMs = Date.now();
+      view.events.push({ event: 'navigationCompleted', atMs: Date.now() });
+      env.send({ op: 'navigationCompleted', id: view.id, isSuccess: true, webErrorStatus: 0 });
     });
     await bounded(page.exposeBinding(names.binding, (source, kind, payload) => fromPage(view, source.frame, kind, payload)),
       actionLimitMs, `${what}: exposeBinding`);
@@ -495,13 +528,18 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
   // A navigation the host asked for, recorded with its times. Not awaited:
   // its requests need answers that come after this.
   function navigate(view, uri, what) {
-    const navigation = { uri, startMs: Date.now(), committedMs: null, error: null, by: what };
+    const navigation = { uri, startMs: Date.now(), committedMs: null, completedMs: null, error: null, by: what };
     view.navigations.push(navigation);
     bounded(view.page.goto(uri, { waitUntil: 'commit', timeout: navigationLimitMs }), navigationLimitMs + 5000, 'goto')
       .then(() => { navigation.committedMs = Date.now(); })
       .catch((e) => {
         navigation.error = e.message;
         if (!navigationOutcome.test(e.message)) record(view.env, view, what, e);
+        // A navigation the host cancelled or aborted has been completed by
+        // the DLL; any other failure completes here, unsuccessfully.
+        if (/net::ERR_/.test(e.message) && !/net::ERR_ABORTED/.test(e.message)) {
+          view.env.send({ op: 'navigationCompleted', id: view.id, isSuccess: false, webErrorStatus: webErrorStatus(e.message) });
+        }
       });
   }
 
@@ -620,6 +658,12 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     }
   }
 
+  function liveView(n, what) {
+    const view = views[n - 1];
+    if (!view || view.closed || view.env.closed || view.env.gone) throw new Error(`${what}: no live web view ${n}`);
+    return view;
+  }
+
   async function page(n = 1, limitMs = 60000) {
     const until = Date.now() + limitMs;
     for (;;) {
@@ -658,6 +702,38 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     // and the host's bounds.
     view: (n) => views[n - 1],
     crashBrowser: () => processFailure('browser-exited'),
+    // The page of web view n asks for a permission (`kind` by its name in
+    // COREWEBVIEW2_PERMISSION_KIND, e.g. 'geolocation'); resolves with the
+    // state the host left ('default', 'allow', 'deny') and whether the
+    // runtime's own prompt would have shown (state 'default').
+    async permissionRequest(n, kind, uri) {
+      const view = liveView(n, 'permissionRequest');
+      const index = permissionKinds.indexOf(kind);
+      if (index < 0) throw new Error(`permissionRequest: no such kind '${kind}'`);
+      const answer = await ask(view.env, { op: 'permission', id: view.id, kind: index, uri: uri ?? view.source ?? '' });
+      if (!answer) throw new Error('permissionRequest: no answer from the host');
+      const state = permissionStates[answer.state] ?? String(answer.state);
+      return { state, promptShown: state === 'default' };
+    },
+    // A download starts in web view n; resolves with whether the host
+    // cancelled or handled it, and whether the runtime's download UI would
+    // have shown (neither).
+    async download(n, uri) {
+      const view = liveView(n, 'download');
+      const answer = await ask(view.env, { op: 'download', id: view.id, uri, resultFilePath: '' });
+      if (!answer) throw new Error('download: no answer from the host');
+      return { cancelled: answer.cancelled, handled: answer.handled, uiShown: !answer.cancelled && !answer.handled };
+    },
+    // The focus is about to leave web view n ('next': Tab past the page's
+    // last element, 'previous', 'programmatic'): raises MoveFocusRequested
+    // on its controller; resolves with whether the host handled it.
+    async moveFocusRequested(n, reason = 'next') {
+      const view = liveView(n, 'moveFocusRequested');
+      if (!(reason in focusReasons)) throw new Error(`moveFocusRequested: no such reason '${reason}'`);
+      const answer = await ask(view.env, { op: 'moveFocusRequested', id: view.id, reason: focusReasons[reason] });
+      if (!answer) throw new Error('moveFocusRequested: no answer from the host');
+      return { handled: answer.handled };
+    },
     processFailure,
     // The page answers again: the repeated "unresponsive" reports stop.
     pageRecovered({ view: n = views.length } = {}) {
