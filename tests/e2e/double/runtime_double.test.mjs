@@ -214,7 +214,9 @@ test('the double refuses what the runtime refuses: no COM, a multithreaded apart
     try {
       for (const call of ['put_IsVisible', 'Navigate', 'get_Settings']) await probe.line(`wrong-thread ${call} 0x8001010e`);
       await driver.page(1);
-      assert.equal(driver.view(1).visible, true);
+      assert.equal(driver.log.filter((m) => m.op === 'navigate').length, 1, 'the refused Navigate reached the page');
+      assert.deepEqual(driver.view(1).visibility.map((v) => v.visible), [true, false, true].slice(0,
+        driver.view(1).visibility.length), 'the refused put_IsVisible changed the view');
       assert.deepEqual(driver.refusals.map((r) => [r.call, r.hresult]),
         [['put_IsVisible', 0x8001010e], ['Navigate', 0x8001010e], ['get_Settings', 0x8001010e]]);
     } finally { probe.stop(); }
@@ -265,6 +267,95 @@ test('once an update took the runtime\'s version folder away, controller creatio
     probe.stop();
     await rm(join(data, 'go'), { force: true });
     await rm(inDriveC(folder) + '.gone', { recursive: true, force: true });
+    await driver.stop();
+  }
+});
+
+test('process failures of every kind reach the host; a crashed renderer comes back on reload, unresponsive repeats until recovered', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble({ limits: { unresponsiveEveryMs: 300 } });
+  const probe = startProbe(dll, driver.env);
+  const reports = (kind) => probe.lines().filter((l) => l === `process-failed ${kind}`).length;
+  try {
+    const first = await driver.page(1);
+
+    // The page's renderer really ends; the host's reload brings the same
+    // document back in the same web view, its document-creation script again first.
+    await driver.processFailure('render-exited');
+    await probe.line('process-failed 1');
+    await probe.line('reload 0x00000000');
+    const again = await driver.page(1);
+    assert.notEqual(again, first, 'a new page replaced the crashed one');
+    assert.equal(first.isClosed(), true);
+    await again.waitForFunction(() => document.readyState !== 'loading', null, { timeout: 10000 });
+    assert.deepEqual(await again.evaluate(() => [location.href, window.seenAtStart]), ['https://probe.test/', 'ran']);
+    assert.equal(driver.pages().length, 1, 'still one web view');
+
+    // Unresponsive: reported again and again, and no more once recovered.
+    await driver.processFailure('render-unresponsive');
+    await until('three unresponsive reports', () => reports(2) >= 3, 10000);
+    driver.pageRecovered();
+    const settled = reports(2);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.ok(reports(2) - settled <= 1, `reports went on after the page recovered: ${reports(2)} after ${settled}`);
+
+    await driver.processFailure('frame-render-exited');
+    await probe.line('process-failed 3');
+    await driver.processFailure('utility-exited');
+    await probe.line('process-failed 4');
+    assert.deepEqual(driver.view(1).processFailures.map((f) => f.kind).filter((k) => k !== 2), [1, 3, 4]);
+
+    await driver.processFailure('browser-exited');
+    await probe.line('process-failed 0');
+    await probe.line('navigate-after-failure 0x8007139f');
+    assert.equal(await probe.exited, 0);
+  } finally {
+    probe.stop();
+    await driver.stop();
+  }
+});
+
+test('navigation events in the documented order, visibility with its times, permissions, downloads and focus asked of the host', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble();
+  const probe = startProbe(dll, driver.env);
+  try {
+    const page = await driver.page(1);
+    await probe.line('event NavigationCompleted');
+    const events = probe.lines().filter((l) => l.startsWith('navigation ') || l.startsWith('event '));
+    assert.deepEqual(events, ['navigation https://probe.test/', 'event SourceChanged new', 'event ContentLoading 1',
+      'event HistoryChanged', 'event DOMContentLoaded 1', 'event NavigationCompleted 1 ok']);
+
+    // Hidden from before the navigation until it completed: the view's
+    // changes come with their times.
+    const view = driver.view(1);
+    await until('the web view to be shown', () => view.visibility.length === 3, 10000);
+    assert.deepEqual(view.visibility.map((v) => v.visible), [true, false, true]);
+    const completed = view.events.find((e) => e.event === 'navigationCompleted').atMs;
+    const [, hidden, shown] = view.visibility;
+    assert.ok(hidden.atMs <= view.navigations[0].startMs, 'hidden before the navigation started');
+    assert.ok(shown.atMs >= completed, 'shown only once the navigation completed');
+
+    // A navigation the host cancels completes, unsuccessfully, as cancelled.
+    await page.evaluate(() => { location.href = 'https://elsewhere.test/'; });
+    await probe.line('event NavigationCompleted 2 failed 14');
+
+    // Permissions and downloads the host answers, and those it leaves to the runtime.
+    assert.deepEqual(await driver.permissionRequest(1, 'geolocation', 'https://probe.test/'),
+      { state: 'deny', promptShown: false });
+    assert.deepEqual(await driver.permissionRequest(1, 'camera'), { state: 'default', promptShown: true });
+    assert.ok(probe.lines().includes('permission 3 https://probe.test/'));
+    assert.ok(probe.lines().includes('permission 2 https://probe.test/'));
+    assert.deepEqual(await driver.download(1, 'https://probe.test/file.zip'),
+      { cancelled: true, handled: false, uiShown: false });
+
+    // Tab out of the page's last element: the host takes it and moves the focus back in.
+    assert.deepEqual(await driver.moveFocusRequested(1, 'next'), { handled: true });
+    assert.deepEqual(await driver.moveFocusRequested(1, 'previous'), { handled: false });
+    await until('the host\'s MoveFocus', () => view.focus.length === 1, 10000);
+    assert.equal(view.focus[0].reason, 1);
+  } finally {
+    probe.stop();
     await driver.stop();
   }
 });

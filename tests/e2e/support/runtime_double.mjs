@@ -16,13 +16,25 @@ const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disa
 // How long the host may take to answer a request or a new-window question,
 // and how long a page action may take, before the driver gives up on it
 // (startRuntimeDouble's `limits` may shorten them for the driver's own tests).
-const defaultLimits = { answerMs: 30000, actionMs: 30000 };
+const defaultLimits = { answerMs: 30000, actionMs: 30000, unresponsiveEveryMs: 5000 };
 // Launching and connecting to a Chromium takes a few seconds; a loaded
 // machine can take many.
 const launchLimitMs = 60000;
 const navigationLimitMs = 60000;
 const closeLimitMs = 10000;
 const E_FAIL = 0x80004005;
+// The DLL's answers to the driver's questions.
+const answerOps = new Set(['response', 'newWindowAnswer', 'permissionAnswer', 'downloadAnswer', 'moveFocusAnswer']);
+// COREWEBVIEW2_PERMISSION_KIND by name, and COREWEBVIEW2_PERMISSION_STATE's names.
+const permissionKinds = ['unknown', 'microphone', 'camera', 'geolocation', 'notifications', 'other-sensors',
+  'clipboard-read', 'multiple-automatic-downloads', 'file-read-write', 'autoplay', 'local-fonts',
+  'midi-system-exclusive-messages', 'window-management'];
+const permissionStates = ['default', 'allow', 'deny'];
+const focusReasons = { programmatic: 0, next: 1, previous: 2 };
+// COREWEBVIEW2_WEB_ERROR_STATUS for the browser's errors a navigation may end with.
+const webErrors = [[/ERR_NAME_NOT_RESOLVED|ERR_CONNECTION_REFUSED|ERR_ADDRESS_UNREACHABLE/, 6], [/ERR_TIMED_OUT/, 7],
+  [/ERR_CONNECTION_ABORTED|ERR_CONNECTION_RESET/, 9], [/ERR_ABORTED/, 14], [/ERR_CERT/, 5]];
+const webErrorStatus = (message) => webErrors.find(([pattern]) => pattern.test(message))?.[1] ?? 0;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -104,7 +116,7 @@ function keyEvent({ type, vk, text, modifiers = 0, autoRepeat = false }) {
 }
 
 export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {}) {
-  const { answerMs: answerLimitMs, actionMs: actionLimitMs } = { ...defaultLimits, ...limits };
+  const { answerMs: answerLimitMs, actionMs: actionLimitMs, unresponsiveEveryMs } = { ...defaultLimits, ...limits };
   const log = [];
   const errors = [];
   const views = [];
@@ -173,7 +185,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       }
       return;
     }
-    if (message.op === 'response' || message.op === 'newWindowAnswer') {
+    if (answerOps.has(message.op)) {
       settleAnswer(env, message.requestId, message);
       return;
     }
@@ -220,16 +232,10 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     if (!view) throw new Error(`no web view ${message.id}`);
     const { page, cdp } = view;
     switch (message.op) {
-      case 'bounds': {
+      case 'bounds':
         view.bounds = message;
-        const scale = message.scale > 0 ? message.scale : 1;
-        await inTurn(view, () => cdp.send('Emulation.setDeviceMetricsOverride', {
-          width: Math.max(1, Math.round(message.width / scale)), height: Math.max(1, Math.round(message.height / scale)),
-          deviceScaleFactor: scale, mobile: false,
-        }));
-        await startFrames(view);
+        await applyBounds(view);
         return;
-      }
       case 'mouse': {
         const scale = view.bounds?.scale > 0 ? view.bounds.scale : 1;
         await bounded(cdp.send('Input.dispatchMouseEvent', {
@@ -244,8 +250,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         return;
       case 'background':
         view.background = message;
-        await bounded(cdp.send('Emulation.setDefaultBackgroundColorOverride',
-          { color: { r: message.r, g: message.g, b: message.b, a: message.a / 255 } }), actionLimitMs, 'background');
+        await applyBackground(view);
         return;
       case 'visible':
         view.visible = message.value;
@@ -254,23 +259,23 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       case 'settings': view.settings = message; return;
       case 'externalDrop': view.allowExternalDrop = message.value; return;
       case 'filter': view.filters.push(message.uri); return;
-      case 'focus': await bounded(page.bringToFront(), actionLimitMs, 'bringToFront'); return;
+      case 'focus':
+        view.focus.push({ reason: message.reason, atMs: Date.now() });
+        await bounded(page.bringToFront(), actionLimitMs, 'bringToFront');
+        return;
       case 'addScript':
+        view.scripts.push(message.script);
         await bounded(page.addInitScript({ content: message.script }), actionLimitMs, 'addInitScript');
         env.send({ op: 'scriptAdded', scriptId: message.scriptId });
         return;
-      case 'navigate': {
-        // Not awaited: the navigation's requests need answers that come after this.
-        const navigation = { uri: message.uri, startMs: Date.now(), committedMs: null, error: null };
-        view.navigations.push(navigation);
-        bounded(page.goto(message.uri, { waitUntil: 'commit', timeout: navigationLimitMs }), navigationLimitMs + 5000, 'goto')
-          .then(() => { navigation.committedMs = Date.now(); })
-          .catch((e) => {
-            navigation.error = e.message;
-            if (!navigationOutcome.test(e.message)) record(env, view, 'navigate', e);
-          });
+      case 'navigate':
+        navigate(view, message.uri, 'navigate');
         return;
-      }
+      case 'reload':
+        // The document the web view shows, again (after its renderer
+        // failed, the one it showed then).
+        navigate(view, view.source ?? 'about:blank', 'reload');
+        return;
       case 'executeScript':
         // A script that throws, or whose document goes away under it, gives
         // null as in the runtime; a failure of the driver is recorded, and the
@@ -279,7 +284,8 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
           'executeScript')
           .then((r) => (r.exceptionDetails || r.result.value === undefined ? 'null' : JSON.stringify(r.result.value)))
           .catch((e) => {
-            if (!documentGone.test(e.message)) record(env, view, 'executeScript', e);
+            // A renderer crashed under the script takes its page with it.
+            if (!documentGone.test(e.message) && cdp === view.cdp) record(env, view, 'executeScript', e);
             return 'null';
           })
           .then((json) => env.send({ op: 'scriptResult', callId: message.callId, json }));
@@ -289,7 +295,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         // A message to a document that goes away meanwhile is lost with it.
         await bounded(page.mainFrame().evaluate(([name, value]) => window[name]?.(value), [names.deliver, data]),
           actionLimitMs, 'postMessage').catch((e) => {
-          if (documentGone.test(e.message)) view.dropped.push({ op: 'postMessage', message: e.message });
+          if (documentGone.test(e.message) || page !== view.page) view.dropped.push({ op: 'postMessage', message: e.message });
           else throw e;
         });
         return;
@@ -439,28 +445,109 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
   }
 
   async function makeView(env, message) {
-    const page = await bounded(env.context.newPage(), actionLimitMs, 'createController: newPage');
     const view = {
-      n: views.length + 1, env, id: message.id, page, runtimeVersion: env.runtimeVersion,
-      cdp: await bounded(env.context.newCDPSession(page), actionLimitMs, 'createController: newCDPSession'),
+      n: views.length + 1, env, id: message.id, page: null, cdp: null, runtimeVersion: env.runtimeVersion,
       committed: false, closed: false, filters: [], bounds: null, settings: null, background: null, visible: true,
       // A controller starts visible and allowing external drops (the SDK's defaults).
       visibility: [{ visible: true, atMs: Date.now(), initial: true }], allowExternalDrop: true,
-      turns: Promise.resolve(), navigations: [], dropped: [],
+      turns: Promise.resolve(), navigations: [], dropped: [], scripts: [], source: null, processFailures: [],
+      unresponsive: null, events: [], focus: [],
     };
     view.screenshot = () => screenshot(view);
     views.push(view);
     env.views.set(message.id, view);
+    try {
+      await openPage(view, 'createController');
+    } catch (e) {
+      view.closed = true;
+      throw e;
+    }
+  }
+
+  // The web view's page: a new one at creation, and again after its
+  // renderer failed (the runtime starts a new renderer for the web view),
+  // with everything the host gave the old one: its scripts, bounds and
+  // background. It shows nothing until the host navigates or reloads.
+  async function openPage(view, what) {
+    const env = view.env;
+    const page = await bounded(env.context.newPage(), actionLimitMs, `${what}: newPage`);
+    const cdp = await bounded(env.context.newCDPSession(page), actionLimitMs, `${what}: newCDPSession`);
+    Object.assign(view, { page, cdp, committed: false, frames: null, turns: Promise.resolve() });
+    // The document's commit, its DOMContentLoaded and its load, for the
+    // DLL's navigation events (the page's empty first document is none).
+    const current = () => view.page === page && page.url() !== 'about:blank';
     page.on('framenavigated', (frame) => {
-      if (frame === page.mainFrame() && frame.url() !== 'about:blank') view.committed = true;
+      if (view.page !== page || frame !== page.mainFrame() || frame.url() === 'about:blank') return;
+      view.committed = true;
+      view.source = frame.url();
+      view.events.push({ event: 'committed', uri: frame.url(), atMs: Date.now() });
+      env.send({ op: 'committed', id: view.id, uri: frame.url() });
+    });
+    page.on('domcontentloaded', () => {
+      if (!current()) return;
+      view.events.push({ event: 'domContentLoaded', atMs: Date.now() });
+      env.send({ op: 'domContentLoaded', id: view.id });
+    });
+    page.on('load', () => {
+      if (!current()) return;
+      const navigation = view.navigations.at(-1);
+      if (navigation && navigation.completedMs === null) navigation.completedMs = Date.now();
+      view.events.push({ event: 'navigationCompleted', atMs: Date.now() });
+      env.send({ op: 'navigationCompleted', id: view.id, isSuccess: true, webErrorStatus: 0 });
     });
     await bounded(page.exposeBinding(names.binding, (source, kind, payload) => fromPage(view, source.frame, kind, payload)),
-      actionLimitMs, 'createController: exposeBinding');
-    await bounded(page.addInitScript(shim, names), actionLimitMs, 'createController: addInitScript');
+      actionLimitMs, `${what}: exposeBinding`);
+    await bounded(page.addInitScript(shim, names), actionLimitMs, `${what}: addInitScript`);
+    for (const script of view.scripts) {
+      await bounded(page.addInitScript({ content: script }), actionLimitMs, `${what}: addInitScript`);
+    }
     await bounded(page.route('**/*', (route) => relay(view, route).catch((e) => {
       record(env, view, 'request', e);
       return route.abort().catch((f) => record(env, view, 'request', f));
-    })), actionLimitMs, 'createController: route');
+    })), actionLimitMs, `${what}: route`);
+    if (view.background) await applyBackground(view);
+    if (view.bounds) await applyBounds(view);
+  }
+
+  async function applyBounds(view) {
+    const { width, height, scale: given } = view.bounds;
+    const scale = given > 0 ? given : 1;
+    await inTurn(view, () => view.cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: Math.max(1, Math.round(width / scale)), height: Math.max(1, Math.round(height / scale)),
+      deviceScaleFactor: scale, mobile: false,
+    }));
+    await startFrames(view);
+  }
+
+  async function applyBackground(view) {
+    const { r, g, b, a } = view.background;
+    await bounded(view.cdp.send('Emulation.setDefaultBackgroundColorOverride', { color: { r, g, b, a: a / 255 } }),
+      actionLimitMs, 'background');
+  }
+
+  // A navigation the host asked for, recorded with its times. Not awaited:
+  // its requests need answers that come after this.
+  function navigate(view, uri, what) {
+    const navigation = { uri, startMs: Date.now(), committedMs: null, completedMs: null, error: null, by: what };
+    view.navigations.push(navigation);
+    bounded(view.page.goto(uri, { waitUntil: 'commit', timeout: navigationLimitMs }), navigationLimitMs + 5000, 'goto')
+      .then(() => { navigation.committedMs = Date.now(); })
+      .catch((e) => {
+        navigation.error = e.message;
+        if (!navigationOutcome.test(e.message)) record(view.env, view, what, e);
+        // A navigation the host cancelled or aborted has been completed by
+        // the DLL; any other failure completes here, unsuccessfully.
+        if (/net::ERR_/.test(e.message) && !/net::ERR_ABORTED/.test(e.message)) {
+          view.env.send({ op: 'navigationCompleted', id: view.id, isSuccess: false, webErrorStatus: webErrorStatus(e.message) });
+        }
+      });
+  }
+
+  // The runtime's process failures other than the browser's, reported to
+  // the web view's ProcessFailed handlers.
+  function reportFailure(view, kind) {
+    view.processFailures.push({ kind, atMs: Date.now() });
+    view.env.send({ op: 'processFailed', kind, id: view.id });
   }
 
   // One request of the page, answered by the host through the DLL.
@@ -493,6 +580,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
   async function end(env) {
     if (env.closed) return;
     env.closed = true;
+    for (const view of env.views.values()) clearInterval(view.unresponsive);
     for (const { resolve, timer } of env.answers.values()) {
       clearTimeout(timer);
       resolve(null);
@@ -510,6 +598,70 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       errors.push(`conn ${env.conn} ${e.message}`);
       await bounded(s.kill(), closeLimitMs, 'browser kill').catch((f) => errors.push(`conn ${env.conn} ${f.message}`));
     });
+  }
+
+  // One of the runtime's process failures, on web view `view` (1-based;
+  // the newest by default) and its environment:
+  // - 'browser-exited': that environment's Chromium is killed; the DLL fails
+  //   every object of the environment (kind 0).
+  // - 'render-exited': the page's renderer is crashed for real; the web view
+  //   gets a new, empty page that shows the old document again once the host
+  //   reloads or navigates (kind 1).
+  // - 'render-unresponsive': reported now and again every
+  //   `limits.unresponsiveEveryMs` (5 s) until pageRecovered(), as the
+  //   runtime repeats it every few seconds (kind 2). The page itself stays
+  //   responsive.
+  // - 'frame-render-exited', 'utility-exited': reported once (kinds 3 and 4).
+  async function processFailure(kind, { view: n = views.length } = {}) {
+    const view = views[n - 1];
+    if (!view && kind !== 'browser-exited') throw new Error(`processFailure: no web view ${n}`);
+    switch (kind) {
+      case 'browser-exited': {
+        const env = view?.env ?? environments.at(-1);
+        if (!env?.browserServer) throw new Error('processFailure: no environment with a running browser');
+        const s = env.browserServer;
+        env.browserServer = null;
+        env.gone = true;
+        for (const v of env.views.values()) clearInterval(v.unresponsive);
+        await bounded(s.kill(), closeLimitMs, 'processFailure: kill');
+        env.send({ op: 'processFailed', kind: 0 });
+        return;
+      }
+      case 'render-exited': {
+        // In turn with the host's calls, so that none reaches the dead page,
+        // and the new page is there before the host hears of the failure.
+        const done = view.env.queue.then(async () => {
+          const old = view.page;
+          stopFrames(view);
+          const crashed = new Promise((resolve) => { old.once('crash', resolve); old.once('close', resolve); });
+          // Page.crash ends the renderer; its answer never comes.
+          view.cdp.send('Page.crash').catch(() => {});
+          await bounded(crashed, actionLimitMs, 'processFailure: renderer crash');
+          await openPage(view, 'processFailure');
+          old.close().catch(() => {});
+          reportFailure(view, 1);
+        });
+        view.env.queue = done.catch((e) => record(view.env, view, 'processFailure', e));
+        return done;
+      }
+      case 'render-unresponsive':
+        reportFailure(view, 2);
+        clearInterval(view.unresponsive);
+        view.unresponsive = setInterval(() => {
+          if (view.env.closed || view.env.gone || view.closed) clearInterval(view.unresponsive);
+          else reportFailure(view, 2);
+        }, unresponsiveEveryMs);
+        return;
+      case 'frame-render-exited': reportFailure(view, 3); return;
+      case 'utility-exited': reportFailure(view, 4); return;
+      default: throw new Error(`processFailure: no such kind '${kind}'`);
+    }
+  }
+
+  function liveView(n, what) {
+    const view = views[n - 1];
+    if (!view || view.closed || view.env.closed || view.env.gone) throw new Error(`${what}: no live web view ${n}`);
+    return view;
   }
 
   async function page(n = 1, limitMs = 60000) {
@@ -549,14 +701,46 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     // visibility, filters; its `screenshot()` takes turns with the window's pictures
     // and the host's bounds.
     view: (n) => views[n - 1],
-    async crashBrowser() {
-      const env = environments.at(-1);
-      if (!env?.browserServer) throw new Error('no environment with a running browser');
-      const s = env.browserServer;
-      env.browserServer = null;
-      env.gone = true;
-      await bounded(s.kill(), closeLimitMs, 'crashBrowser: kill');
-      env.send({ op: 'processFailed', kind: 0 });
+    crashBrowser: () => processFailure('browser-exited'),
+    // The page of web view n asks for a permission (`kind` by its name in
+    // COREWEBVIEW2_PERMISSION_KIND, e.g. 'geolocation'); resolves with the
+    // state the host left ('default', 'allow', 'deny') and whether the
+    // runtime's own prompt would have shown (state 'default').
+    async permissionRequest(n, kind, uri) {
+      const view = liveView(n, 'permissionRequest');
+      const index = permissionKinds.indexOf(kind);
+      if (index < 0) throw new Error(`permissionRequest: no such kind '${kind}'`);
+      const answer = await ask(view.env, { op: 'permission', id: view.id, kind: index, uri: uri ?? view.source ?? '' });
+      if (!answer) throw new Error('permissionRequest: no answer from the host');
+      const state = permissionStates[answer.state] ?? String(answer.state);
+      return { state, promptShown: state === 'default' };
+    },
+    // A download starts in web view n; resolves with whether the host
+    // cancelled or handled it, and whether the runtime's download UI would
+    // have shown (neither).
+    async download(n, uri) {
+      const view = liveView(n, 'download');
+      const answer = await ask(view.env, { op: 'download', id: view.id, uri, resultFilePath: '' });
+      if (!answer) throw new Error('download: no answer from the host');
+      return { cancelled: answer.cancelled, handled: answer.handled, uiShown: !answer.cancelled && !answer.handled };
+    },
+    // The focus is about to leave web view n ('next': Tab past the page's
+    // last element, 'previous', 'programmatic'): raises MoveFocusRequested
+    // on its controller; resolves with whether the host handled it.
+    async moveFocusRequested(n, reason = 'next') {
+      const view = liveView(n, 'moveFocusRequested');
+      if (!(reason in focusReasons)) throw new Error(`moveFocusRequested: no such reason '${reason}'`);
+      const answer = await ask(view.env, { op: 'moveFocusRequested', id: view.id, reason: focusReasons[reason] });
+      if (!answer) throw new Error('moveFocusRequested: no answer from the host');
+      return { handled: answer.handled };
+    },
+    processFailure,
+    // The page answers again: the repeated "unresponsive" reports stop.
+    pageRecovered({ view: n = views.length } = {}) {
+      const view = views[n - 1];
+      if (!view) throw new Error(`pageRecovered: no web view ${n}`);
+      clearInterval(view.unresponsive);
+      view.unresponsive = null;
     },
     injectWebMessage(n, source, json) {
       const view = views[n - 1];
