@@ -5,8 +5,7 @@
 // has completed (also on a comeback), and a Tab out of the page coming back.
 import assert from 'node:assert/strict';
 import { scenario } from '../support/limits.mjs';
-import { sharedScene, resetPrefix, launchSetup, pageAt, waitState } from './support/program.mjs';
-import { needs } from './support/double_needs.mjs';
+import { sharedScene, resetPrefix, launchSetup, pageAt, waitState, until } from './support/program.mjs';
 
 const scene = sharedScene();
 const pageUri = 'https://tesmarindsetup.invalid/index.html';
@@ -42,29 +41,25 @@ scenario('the browser\'s keys, pinch zoom, swipe navigation and drop are off, as
   }
 });
 
-scenario('a permission request is denied and a download cancelled without the runtime\'s own prompt or bar', 120000, async (t) => {
+scenario('a permission request is denied and a download cancelled without the runtime\'s own prompt or bar', 120000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release });
   try {
-    if (!needs(t, setup.runtime, 'permissionRequest', 'download')) return;
     await pageAt(setup, 'welcome');
     for (const kind of ['camera', 'geolocation', 'notifications', 'clipboard-read'])
-      assert.match(String(await setup.runtime.permissionRequest(1, kind, pageUri)), /^(deny|2)$/i, kind);
-    const download = await setup.runtime.download(1, 'https://tesmarindsetup.invalid/index.html');
-    assert.equal(download.cancelled, true);
-    assert.equal(download.uiShown ?? download.handled === false, false, 'no download bar');
+      assert.deepEqual(await setup.runtime.permissionRequest(1, kind, pageUri), { state: 'deny', promptShown: false }, kind);
+    assert.deepEqual(await setup.runtime.download(1, 'https://tesmarindsetup.invalid/index.html'),
+      { cancelled: true, handled: true, uiShown: false });
   } finally {
     await setup.stop();
   }
 });
 
-scenario('the web view stays invisible until its first navigation has completed, at start and on a comeback', 180000, async (t) => {
+scenario('the web view stays invisible until its first navigation has completed, at start and on a comeback', 180000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release });
   try {
     await pageAt(setup, 'welcome');
-    if (!setup.runtime.view(1).navigations.some((n) => 'completedMs' in n))
-      return t.skip('the runtime double does not record when a navigation completed yet');
     assert.equal(shownBeforeCompleted(setup.runtime.view(1)), false, 'not shown before the page was there');
     await setup.runtime.crashBrowser();
     await waitState(await setup.openPage(2, 60000), 'welcome');
@@ -74,16 +69,19 @@ scenario('the web view stays invisible until its first navigation has completed,
   }
 });
 
-scenario('a Tab out of the page\'s last control comes back into the page', 120000, async (t) => {
+scenario('a Tab out of the page\'s last control comes back into the page', 120000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release });
   try {
-    if (!needs(t, setup.runtime, 'moveFocusRequested')) return;
     await pageAt(setup, 'welcome');
-    const handled = await setup.runtime.moveFocusRequested(1, 'next');
-    assert.equal(handled, true, 'the host took the focus move');
-    const focus = setup.runtime.view(1).focus ?? [];
-    assert.match(JSON.stringify(focus.at(-1)), /next|1/i, `the focus went back in with the same reason: ${JSON.stringify(focus)}`);
+    // COREWEBVIEW2_MOVE_FOCUS_REASON's numbers, as MoveFocus passes them.
+    for (const [reason, number] of [['next', 1], ['previous', 2]]) {
+      const calls = setup.runtime.view(1).focus.length;
+      assert.deepEqual(await setup.runtime.moveFocusRequested(1, reason), { handled: true }, reason);
+      // The focus went back into the page, from the side it left.
+      await until('the focus call', () => setup.runtime.view(1).focus.length > calls, 5000, 20);
+      assert.equal(setup.runtime.view(1).focus.at(-1).reason, number);
+    }
   } finally {
     await setup.stop();
   }

@@ -10,7 +10,6 @@ import {
   nativeWindowShown, pressOnNativeWindow, waitState, buildExists, fixtures,
 } from './support/program.mjs';
 import { readWindow } from './support/x_window.mjs';
-import { needs } from './support/double_needs.mjs';
 
 // The installer's download takes about 12 s, so that a failure can land in it.
 const installerSize = buildExists() ? statSync(join(fixtures, 'tesmarind-launcher-setup.exe')).size : 0;
@@ -18,11 +17,10 @@ const scene = sharedScene({ version: '2.3.1', faults: [`installer:rate=${Math.ma
 const installerRuns = async () => (await winePids('TesmarindLauncherSetup')).length > 0;
 
 
-scenario('a page reported unresponsive for 30 s mid-install, which then recovers, ends done and the program never exits', 300000, async (t) => {
+scenario('a page reported unresponsive for 30 s mid-install, which then recovers, ends done and the program never exits', 300000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '20000' } });
   try {
-    if (!needs(t, setup.runtime, 'processFailure', 'pageRecovered')) return;
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
     await waitState(page, 'downloading', 60000);
@@ -42,11 +40,10 @@ scenario('a page reported unresponsive for 30 s mid-install, which then recovers
   }
 });
 
-scenario('a page process that exits mid-download is reloaded in the same web view and the install completes', 300000, async (t) => {
+scenario('a page process that exits mid-download is reloaded in the same web view and the install completes', 300000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release });
   try {
-    if (!needs(t, setup.runtime, 'processFailure')) return;
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
     await waitState(page, 'downloading', 60000);
