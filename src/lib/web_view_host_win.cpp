@@ -545,7 +545,8 @@ void WebViewHost::onPosted(UINT message) {
 }
 
 void WebViewHost::publish(std::string_view channel, const nlohmann::json& payload) {
-  bridge()->publish(channel, payload);
+  // None once the host is going: a run's late event has no page left.
+  if (auto current = bridge()) current->publish(channel, payload);
 }
 
 void WebViewHost::minimize() { mailbox_->post(minimizeMessage); }
