@@ -14,9 +14,7 @@ constexpr UINT wake = WM_APP + 1;
 
 // A message-only window on this thread that counts its wake-ups.
 struct Receiver {
-  Receiver() {
-    hwnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  }
+  Receiver() { hwnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr); }
   ~Receiver() { DestroyWindow(hwnd); }
   int wakeUps() const {
     int n = 0;
