@@ -13,6 +13,7 @@
 #include <wrl/client.h>
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 #define TESMARIND_COM_IID(I)                \
@@ -92,7 +93,17 @@ template <typename Handler, typename Fn, typename Class, typename... Args>
 class ComCallback<Handler, Fn, HRESULT (Class::*)(Args...)> final : public ComObject<Handler> {
  public:
   explicit ComCallback(Fn fn) : fn_(std::move(fn)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_(args...); }
+  // No exception may leave a call from the runtime (an allocation failure
+  // included): it becomes the call's failure code.
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+    try {
+      return fn_(args...);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+  }
 
  private:
   Fn fn_;

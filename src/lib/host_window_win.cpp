@@ -123,10 +123,24 @@ bool HostWindow::post(UINT message, WPARAM wParam, LPARAM lParam) const {
   return hwnd_ != nullptr && PostMessageW(hwnd_, message, wParam, lParam);
 }
 
+void HostWindow::setTimer(UINT_PTR id, unsigned ms) {
+  if (hwnd_) SetTimer(hwnd_, id, ms, nullptr);
+}
+
+void HostWindow::killTimer(UINT_PTR id) {
+  if (hwnd_) KillTimer(hwnd_, id);
+}
+
 LRESULT CALLBACK HostWindow::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  return self->handle(msg, wParam, lParam);
+  // Nothing may unwind through the system's dispatch (an allocation failure
+  // in a handler included): the message counts as handled.
+  try {
+    return self->handle(msg, wParam, lParam);
+  } catch (...) {
+    return 0;
+  }
 }
 
 LRESULT HostWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -153,6 +167,19 @@ LRESULT HostWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       notify(events_.focused);
+      return 0;
+    case WM_ACTIVATE:
+      // Activated by a click, Alt+Tab or the taskbar (not while minimised):
+      // the system gives the focus to the window, and from there it goes on
+      // into the page, whether or not the window had it before.
+      if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
+        const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+        notify(events_.activated);
+        return result;
+      }
+      break;
+    case WM_TIMER:
+      notify(events_.timer, static_cast<UINT_PTR>(wParam));
       return 0;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wParam);

@@ -26,7 +26,9 @@ class HostWindow {
     std::function<void(RECT client, double scale)> resized;  // a new size or scale
     std::function<void(bool visible)> visibility;            // minimised or restored
     std::function<void()> moved;
-    std::function<void()> focused;
+    std::function<void()> focused;                             // the window got the keyboard focus
+    std::function<void()> activated;                           // the window became the active one
+    std::function<void(UINT_PTR id)> timer;                    // a timer of setTimer() is due
     std::function<void(UINT message, WPARAM, LPARAM)> posted;  // messages from post()
     std::function<void()> destroyed;
   };
@@ -49,6 +51,9 @@ class HostWindow {
   void destroy();
   // Queues a message for the UI thread; false when the window is gone.
   bool post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+  // A timer that reports `id` every `ms` until killTimer(); setting it again restarts it.
+  void setTimer(UINT_PTR id, unsigned ms);
+  void killTimer(UINT_PTR id);
 
  private:
   explicit HostWindow(Events events) : events_(std::move(events)) {}

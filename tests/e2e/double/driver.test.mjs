@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
+import { spawn } from 'node:child_process';
 import { until } from '../support/child.mjs';
 import { startRuntimeDouble } from '../support/runtime_double.mjs';
 
@@ -23,8 +24,19 @@ async function connectAsDll(port) {
   });
   return {
     send: (message) => socket.write(JSON.stringify(message) + '\n'),
-    heard: (op) => until(`the driver to send "${op}"`, () => heard.find((m) => m.op === op), 30000),
+    heard: (op, limitMs = 30000) => until(`the driver to send "${op}"`, () => heard.find((m) => m.op === op), limitMs),
+    end: () => socket.destroy(),
   };
+}
+
+// A driver with one web view made over the wire, as the DLL makes it.
+async function withWebView(driver) {
+  const dll = await connectAsDll(driver.port);
+  dll.send({ op: 'hello', runtimeVersion: '120.0.2210.91' });
+  await dll.heard('ready');
+  dll.send({ op: 'createController', id: 1 });
+  await dll.heard('controllerCreated');
+  return dll;
 }
 
 test('bounds the host gives while a screenshot of its page is under way shape the viewport', async () => {
@@ -55,4 +67,87 @@ test('bounds the host gives while a screenshot of its page is under way shape th
   } finally {
     await driver.stop();
   }
+});
+
+test('a request the host never answers is aborted, recorded under its operation, and fails stop() unless expected', async () => {
+  for (const declared of [false, true]) {
+    const driver = await startRuntimeDouble({ limits: { answerMs: 300 } });
+    let stopped;
+    try {
+      const dll = await withWebView(driver);
+      dll.send({ op: 'navigate', id: 1, uri: 'https://tesmarind.invalid/' });
+      await dll.heard('request');
+      await until('the unanswered request to be recorded', () => driver.errors.length > 0, 10000);
+      assert.match(driver.errors.join('\n'), /^conn 1 request: no answer from the host within 300 ms for https:\/\/tesmarind\.invalid\//);
+      await until('the navigation to end', () => driver.view(1).navigations[0]?.error, 10000);
+      if (declared) driver.expectErrors(/no answer from the host/);
+    } finally {
+      stopped = await driver.stop().then(() => 'resolved', (e) => e.message);
+    }
+    assert.equal(stopped, declared ? 'resolved' : `the runtime double's driver recorded errors: ${driver.errors[0]}`);
+  }
+});
+
+test('failures after the environment ended are kept apart from the errors', async () => {
+  const driver = await startRuntimeDouble({ limits: { answerMs: 300 } });
+  try {
+    const dll = await withWebView(driver);
+    dll.send({ op: 'navigate', id: 1, uri: 'https://tesmarind.invalid/' });
+    await dll.heard('request');
+    dll.end();
+    await until('the environment to end', () => driver.view(1).navigations[0]?.error, 10000);
+    assert.deepEqual(driver.errors, []);
+  } finally {
+    await driver.stop();
+  }
+});
+
+// A test file ends when its tests end only if nothing the driver started
+// still waits: a node process that answers a request and stops the driver
+// must exit well before the driver's 30 s answer limit.
+test('nothing the driver starts keeps node running after stop()', async () => {
+  const script = `
+    import net from 'node:net';
+    import { startRuntimeDouble } from ${JSON.stringify(new URL('../support/runtime_double.mjs', import.meta.url).href)};
+    const driver = await startRuntimeDouble();
+    const socket = net.connect(driver.port, '127.0.0.1');
+    const send = (m) => socket.write(JSON.stringify(m) + '\\n');
+    let pending = '';
+    const done = new Promise((resolve) => socket.on('data', (chunk) => {
+      pending += chunk;
+      for (let end = pending.indexOf('\\n'); end >= 0; end = pending.indexOf('\\n')) {
+        const m = JSON.parse(pending.slice(0, end));
+        pending = pending.slice(end + 1);
+        if (m.op === 'ready') send({ op: 'createController', id: 1 });
+        if (m.op === 'controllerCreated') send({ op: 'navigate', id: 1, uri: 'https://tesmarind.invalid/' });
+        if (m.op === 'request') send({ op: 'response', requestId: m.requestId, status: 200, reason: 'OK',
+          headers: [['Content-Type', 'text/html']], body: Buffer.from('<p>hi</p>').toString('base64') });
+      }
+      if (driver.view(1)?.navigations[0]?.committedMs) resolve();
+    }));
+    send({ op: 'hello', runtimeVersion: '120.0.2210.91' });
+    await until(() => driver.view(1)?.navigations[0]?.committedMs);
+    await driver.stop();
+    console.log('stopped ' + Date.now());
+    async function until(check) {
+      for (let i = 0; i < 400 && !check(); i++) await new Promise((r) => setTimeout(r, 50));
+      if (!check()) throw new Error('the page never committed');
+    }
+    void done;
+  `;
+  const child = spawn(process.execPath, ['--input-type=module', '-e', script], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', (d) => { output += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve({ code, atMs: Date.now() })));
+  let limit;
+  const outcome = await Promise.race([exited, new Promise((resolve) => {
+    limit = setTimeout(() => resolve(null), 45000);
+  })]);
+  clearTimeout(limit);
+  if (!outcome) child.kill('SIGKILL');
+  assert.ok(outcome, `the node process did not end: ${output}`);
+  assert.equal(outcome.code, 0, output);
+  const stoppedAt = Number(output.match(/stopped (\d+)/)?.[1]);
+  assert.ok(outcome.atMs - stoppedAt < 5000, `node ran on for ${outcome.atMs - stoppedAt} ms after stop(): ${output}`);
 });

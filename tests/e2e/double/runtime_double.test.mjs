@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
+import { mkdir, rename, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { until } from '../support/child.mjs';
 import { startRuntimeDouble } from '../support/runtime_double.mjs';
@@ -37,9 +38,11 @@ async function regValue(key, name, view) {
 // The Linux path of a C:\ path inside the prefix.
 const inDriveC = (windowsPath) => join(prefix, 'drive_c', ...windowsPath.replace(/^C:\\/i, '').split('\\'));
 
-// The probe host with the DLL at `dll` (a Windows path); its output lines as they come.
-function startProbe(dll, env = {}) {
-  const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$@"', root, probeExe, dll], {
+// The probe host with the DLL at `dll` (a Windows path), `mode` one of its
+// rule-breaking modes or empty; its output lines as they come.
+function startProbe(dll, env = {}, mode = '') {
+  const child = spawn('bash', ['-c', 'source "$0/scripts/wine-env.sh"; exec wine "$@"', root, probeExe, dll,
+    ...(mode ? [mode] : [])], {
     env: { ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, ...env },
     stdio: ['ignore', 'pipe', 'pipe'], detached: true,
   });
@@ -139,6 +142,23 @@ test('a host serves, scripts and talks to its page through the double, refuses f
     assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]), [600, 400, 1.5]);
     await probe.line('script-result [3,"three"]');
 
+    // Every setting as the host left it, the untouched ones at the runtime's
+    // defaults; the user agent starts as the browser's own.
+    const settings = { ...driver.view(1).settings };
+    delete settings.op; delete settings.id;
+    assert.match(settings.userAgent, /Chrome\//);
+    assert.ok(probe.lines().includes('user-agent ' + settings.userAgent));
+    delete settings.userAgent;
+    assert.deepEqual(settings, {
+      isScriptEnabled: true, isWebMessageEnabled: true, areDefaultScriptDialogsEnabled: true, isStatusBarEnabled: true,
+      areDevToolsEnabled: false, areDefaultContextMenusEnabled: true, areHostObjectsAllowed: true,
+      isZoomControlEnabled: true, isBuiltInErrorPageEnabled: true, areBrowserAcceleratorKeysEnabled: false,
+      isPasswordAutosaveEnabled: false, isGeneralAutofillEnabled: true, isPinchZoomEnabled: false,
+      isSwipeNavigationEnabled: false, isReputationCheckingRequired: true, isNonClientRegionSupportEnabled: false,
+      hiddenPdfToolbarItems: 0,
+    });
+    assert.equal(driver.view(1).allowExternalDrop, false);
+
     // Messages both ways; the host sees each message's source, forged or not.
     await page.evaluate(() => chrome.webview.postMessage({ hi: 'host' }));
     await probe.line('message https://probe.test/ {"hi":"host"}');
@@ -167,6 +187,173 @@ test('a host serves, scripts and talks to its page through the double, refuses f
     await probe.line('navigate-after-failure 0x8007139f');
     assert.equal(await probe.exited, 0);
     assert.deepEqual(driver.errors, []);
+  } finally {
+    probe.stop();
+    await driver.stop();
+  }
+});
+
+test('the double refuses what the runtime refuses: no COM, a multithreaded apartment, calls off the environment\'s thread', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble();
+  try {
+    // Environment creation itself fails, with the codes the SDK names.
+    for (const [mode, expect] of [['no-com', 'called 0x800401f0'], ['mta', 'called 0x80010106']]) {
+      const probe = startProbe(dll, driver.env, mode);
+      try {
+        await probe.line('called ');
+        assert.ok(probe.lines().includes(expect), `${mode}: ${probe.lines()}`);
+        assert.equal(await probe.exited, 0);
+      } finally { probe.stop(); }
+    }
+    assert.equal(driver.log.filter((m) => m.op === 'hello').length, 0, 'a refused environment never reached the driver');
+
+    // Calls from another thread are refused and change nothing; the same web
+    // view still works from its own thread.
+    const probe = startProbe(dll, driver.env, 'wrong-thread');
+    try {
+      for (const call of ['put_IsVisible', 'Navigate', 'get_Settings']) await probe.line(`wrong-thread ${call} 0x8001010e`);
+      await driver.page(1);
+      assert.equal(driver.log.filter((m) => m.op === 'navigate').length, 1, 'the refused Navigate reached the page');
+      assert.deepEqual(driver.view(1).visibility.map((v) => v.visible), [true, false, true].slice(0,
+        driver.view(1).visibility.length), 'the refused put_IsVisible changed the view');
+      assert.deepEqual(driver.refusals.map((r) => [r.call, r.hresult]),
+        [['put_IsVisible', 0x8001010e], ['Navigate', 0x8001010e], ['get_Settings', 0x8001010e]]);
+    } finally { probe.stop(); }
+  } finally { await driver.stop(); }
+});
+
+test('environment and controller creation fail on demand as often as asked, then succeed', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble();
+  try {
+    driver.failNext('environment', 1, 0x8007139F);
+    const refused = startProbe(dll, driver.env);
+    try {
+      await refused.line('environment ');
+      assert.ok(refused.lines().includes('environment 0x8007139f'), String(refused.lines()));
+      assert.equal(await refused.exited, 0);
+    } finally { refused.stop(); }
+
+    // The probe tries a controller three times: two failures, then the page.
+    driver.failNext('controller', 1, 0x80004005);
+    driver.failNext('controller', 1, 0x8007139F);
+    const probe = startProbe(dll, driver.env);
+    try {
+      await probe.line('controller 0x00000000');
+      assert.deepEqual(probe.lines().filter((l) => l.startsWith('controller ')),
+        ['controller 0x80004005', 'controller 0x8007139f', 'controller 0x00000000']);
+      assert.equal((await driver.page(1)).url(), 'https://probe.test/');
+    } finally { probe.stop(); }
+  } finally { await driver.stop(); }
+});
+
+test('once an update took the runtime\'s version folder away, controller creation fails with ERROR_INVALID_STATE', async () => {
+  const { folder, dll } = await installDouble('user', '123.0.2420.65');
+  const data = inDriveC('C:\\probe-data');
+  await rm(join(data, 'go'), { force: true });
+  await mkdir(data, { recursive: true });
+  const driver = await startRuntimeDouble();
+  const probe = startProbe(dll, driver.env, 'update');
+  try {
+    await probe.line('version 123.0.2420.65');
+    await rename(inDriveC(folder), inDriveC(folder) + '.gone');
+    await writeFile(join(data, 'go'), '');
+    await probe.line('controller ');
+    assert.equal(await probe.exited, 0);
+    assert.deepEqual(probe.lines().filter((l) => l.startsWith('controller ')), Array(3).fill('controller 0x8007139f'));
+    assert.equal(driver.log.filter((m) => m.op === 'createController').length, 0);
+  } finally {
+    probe.stop();
+    await rm(join(data, 'go'), { force: true });
+    await rm(inDriveC(folder) + '.gone', { recursive: true, force: true });
+    await driver.stop();
+  }
+});
+
+test('process failures of every kind reach the host; a crashed renderer comes back on reload, unresponsive repeats until recovered', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble({ limits: { unresponsiveEveryMs: 300 } });
+  const probe = startProbe(dll, driver.env);
+  const reports = (kind) => probe.lines().filter((l) => l === `process-failed ${kind}`).length;
+  try {
+    const first = await driver.page(1);
+
+    // The page's renderer really ends; the host's reload brings the same
+    // document back in the same web view, its document-creation script again first.
+    await driver.processFailure('render-exited');
+    await probe.line('process-failed 1');
+    await probe.line('reload 0x00000000');
+    const again = await driver.page(1);
+    assert.notEqual(again, first, 'a new page replaced the crashed one');
+    assert.equal(first.isClosed(), true);
+    await again.waitForFunction(() => document.readyState !== 'loading', null, { timeout: 10000 });
+    assert.deepEqual(await again.evaluate(() => [location.href, window.seenAtStart]), ['https://probe.test/', 'ran']);
+    assert.equal(driver.pages().length, 1, 'still one web view');
+
+    // Unresponsive: reported again and again, and no more once recovered.
+    await driver.processFailure('render-unresponsive');
+    await until('three unresponsive reports', () => reports(2) >= 3, 10000);
+    driver.pageRecovered();
+    const settled = reports(2);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.ok(reports(2) - settled <= 1, `reports went on after the page recovered: ${reports(2)} after ${settled}`);
+
+    await driver.processFailure('frame-render-exited');
+    await probe.line('process-failed 3');
+    await driver.processFailure('utility-exited');
+    await probe.line('process-failed 4');
+    assert.deepEqual(driver.view(1).processFailures.map((f) => f.kind).filter((k) => k !== 2), [1, 3, 4]);
+
+    await driver.processFailure('browser-exited');
+    await probe.line('process-failed 0');
+    await probe.line('navigate-after-failure 0x8007139f');
+    assert.equal(await probe.exited, 0);
+  } finally {
+    probe.stop();
+    await driver.stop();
+  }
+});
+
+test('navigation events in the documented order, visibility with its times, permissions, downloads and focus asked of the host', async () => {
+  const { dll } = await installDouble();
+  const driver = await startRuntimeDouble();
+  const probe = startProbe(dll, driver.env);
+  try {
+    const page = await driver.page(1);
+    await probe.line('event NavigationCompleted');
+    const events = probe.lines().filter((l) => l.startsWith('navigation ') || l.startsWith('event '));
+    assert.deepEqual(events, ['navigation https://probe.test/', 'event SourceChanged new', 'event ContentLoading 1',
+      'event HistoryChanged', 'event DOMContentLoaded 1', 'event NavigationCompleted 1 ok']);
+
+    // Hidden from before the navigation until it completed: the view's
+    // changes come with their times.
+    const view = driver.view(1);
+    await until('the web view to be shown', () => view.visibility.length === 3, 10000);
+    assert.deepEqual(view.visibility.map((v) => v.visible), [true, false, true]);
+    const completed = view.events.find((e) => e.event === 'navigationCompleted').atMs;
+    const [, hidden, shown] = view.visibility;
+    assert.ok(hidden.atMs <= view.navigations[0].startMs, 'hidden before the navigation started');
+    assert.ok(shown.atMs >= completed, 'shown only once the navigation completed');
+
+    // A navigation the host cancels completes, unsuccessfully, as cancelled.
+    await page.evaluate(() => { location.href = 'https://elsewhere.test/'; });
+    await probe.line('event NavigationCompleted 2 failed 14');
+
+    // Permissions and downloads the host answers, and those it leaves to the runtime.
+    assert.deepEqual(await driver.permissionRequest(1, 'geolocation', 'https://probe.test/'),
+      { state: 'deny', promptShown: false });
+    assert.deepEqual(await driver.permissionRequest(1, 'camera'), { state: 'default', promptShown: true });
+    assert.ok(probe.lines().includes('permission 3 https://probe.test/'));
+    assert.ok(probe.lines().includes('permission 2 https://probe.test/'));
+    assert.deepEqual(await driver.download(1, 'https://probe.test/file.zip'),
+      { cancelled: true, handled: false, uiShown: false });
+
+    // Tab out of the page's last element: the host takes it and moves the focus back in.
+    assert.deepEqual(await driver.moveFocusRequested(1, 'next'), { handled: true });
+    assert.deepEqual(await driver.moveFocusRequested(1, 'previous'), { handled: false });
+    await until('the host\'s MoveFocus', () => view.focus.length === 1, 10000);
+    assert.equal(view.focus[0].reason, 1);
   } finally {
     probe.stop();
     await driver.stop();

@@ -1,14 +1,15 @@
 // The real TesmarindSetup.exe under Wine installs the launcher fixture from the
 // test release host through its page (its web view relayed to Chromium by the
 // runtime double); a close is refused while the launcher's installer runs; a
-// browser process that fails mid-install brings the page back once.
+// browser process that fails mid-install brings the page back (the bound of
+// comebacks is host_recovery.test.mjs's).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until,
-  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, stateOf, nativeWindowShown, pressOnNativeWindow, keysOnProgramWindow,
+  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, stateOf, keysOnProgramWindow,
 } from './support/program.mjs';
 
 const scene = sharedScene();
@@ -73,7 +74,7 @@ test('a close is refused while the launcher\'s installer runs, from the page or 
   }
 });
 
-test('the browser process failing mid-install brings the page back once and the install completes', async () => {
+test('the browser process failing mid-install brings the page back and the install completes', async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '8000' } });
   try {
@@ -86,13 +87,6 @@ test('the browser process failing mid-install brings the page back once and the 
     await waitState(again, 'done', 90000);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     assert.equal(setup.exitCode(), null, 'the program still runs');
-    // A second failure is a start failure: the failure screen, whose Close
-    // ends the program with code 1; no third web view.
-    await setup.runtime.crashBrowser();
-    await sleep(3000);
-    await until('the failure screen', nativeWindowShown, 30000, 250);
-    await pressOnNativeWindow('Tab Tab Return');
-    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 1, setup.output());
     assert.equal(setup.webViews(), 2);
   } finally {
     await setup.stop();

@@ -2,8 +2,11 @@
 // a loopback server that the double's DLL connects to, one connection per
 // environment. Each environment gets its own Chromium, each controller its
 // own page in it; the page's requests go to the DLL (and so to the host),
-// the host's calls come back as page actions. Every wait is bounded, and
-// stop() ends every Chromium started here.
+// the host's calls come back as page actions. Every wait is bounded and
+// named, every failure is recorded in `errors`, and stop() ends every
+// Chromium started here and fails when an error nobody expected was recorded
+// (so a driver failure fails the test that owns it). No timer outlives what it
+// waits for, so a test file ends when its tests end.
 import net from 'node:net';
 import { randomBytes } from 'node:crypto';
 import { chromium } from 'playwright-core';
@@ -11,18 +14,45 @@ import { chromium } from 'playwright-core';
 const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 // How long the host may take to answer a request or a new-window question,
-// and how long a page action may take, before the driver gives up on it.
-const answerLimitMs = 30000;
-const actionLimitMs = 30000;
+// and how long a page action may take, before the driver gives up on it
+// (startRuntimeDouble's `limits` may shorten them for the driver's own tests).
+const defaultLimits = { answerMs: 30000, actionMs: 30000, unresponsiveEveryMs: 5000 };
+// Launching and connecting to a Chromium takes a few seconds; a loaded
+// machine can take many.
+const launchLimitMs = 60000;
+const navigationLimitMs = 60000;
+const closeLimitMs = 10000;
 const E_FAIL = 0x80004005;
+// The DLL's answers to the driver's questions.
+const answerOps = new Set(['response', 'newWindowAnswer', 'permissionAnswer', 'downloadAnswer', 'moveFocusAnswer']);
+// COREWEBVIEW2_PERMISSION_KIND by name, and COREWEBVIEW2_PERMISSION_STATE's names.
+const permissionKinds = ['unknown', 'microphone', 'camera', 'geolocation', 'notifications', 'other-sensors',
+  'clipboard-read', 'multiple-automatic-downloads', 'file-read-write', 'autoplay', 'local-fonts',
+  'midi-system-exclusive-messages', 'window-management'];
+const permissionStates = ['default', 'allow', 'deny'];
+const focusReasons = { programmatic: 0, next: 1, previous: 2 };
+// COREWEBVIEW2_WEB_ERROR_STATUS for the browser's errors a navigation may end with.
+const webErrors = [[/ERR_NAME_NOT_RESOLVED|ERR_CONNECTION_REFUSED|ERR_ADDRESS_UNREACHABLE/, 6], [/ERR_TIMED_OUT/, 7],
+  [/ERR_CONNECTION_ABORTED|ERR_CONNECTION_RESET/, 9], [/ERR_ABORTED/, 14], [/ERR_CERT/, 5]];
+const webErrorStatus = (message) => webErrors.find(([pattern]) => pattern.test(message))?.[1] ?? 0;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function bounded(promise, ms, what) {
   let timer;
-  const limit = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`timed out: ${what}`)), ms); });
-  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: timed out after ${ms} ms`)), ms);
+  });
+  return Promise.race([Promise.resolve(promise).catch((e) => { throw new Error(`${what}: ${e.message}`); }), limit])
+    .finally(() => clearTimeout(timer));
 }
+
+// Failures that are the page's own outcome rather than the driver's: its
+// document went away under a script or a message (a navigation), or a
+// navigation was aborted or replaced by another (as the host may ask).
+const documentGone = /Execution context was destroyed|Cannot find context with specified id|frame was detached|Inspected target navigated/i;
+const pageSwapped = /Not attached to an active page/i;
+const navigationOutcome = /net::ERR_|interrupted by another navigation|frame was detached/i;
 
 // What every page sees before any of the host's document-creation scripts:
 // chrome.webview, and window.close/window.open turned into requests to the host.
@@ -85,11 +115,28 @@ function keyEvent({ type, vk, text, modifiers = 0, autoRepeat = false }) {
   return { type, key, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, modifiers, autoRepeat };
 }
 
-export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
+export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {}) {
+  const { answerMs: answerLimitMs, actionMs: actionLimitMs, unresponsiveEveryMs } = { ...defaultLimits, ...limits };
   const log = [];
   const errors = [];
   const views = [];
   const environments = [];
+  const expected = [];
+  // Calls the DLL refused as the runtime would (a call off the environment's
+  // thread): { conn, call, hresult, reason }.
+  const refusals = [];
+  // Creations to fail on demand: the next `count` of each complete with `hresult`.
+  const failing = { environment: [], controller: [] };
+  const takeFailure = (what) => failing[what].shift();
+  // What went wrong in the driver, each with its connection and operation.
+  // A failure after its web view or environment was closed, or after its
+  // browser was made to fail, is how that end shows, not a fault: it goes to
+  // `afterEnd` instead, for a reader who wants to see it.
+  const afterEnd = [];
+  function record(env, view, what, e) {
+    const line = `conn ${env.conn} ${what}: ${e?.message ?? e}`;
+    (env.closed || env.gone || view?.closed ? afterEnd : errors).push(line);
+  }
   const names = { binding: '__wv2double_' + randomBytes(6).toString('hex'), deliver: '__wv2in_' + randomBytes(6).toString('hex') };
 
   const server = net.createServer((socket) => connect(socket));
@@ -114,12 +161,14 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
         const line = pending.slice(0, end);
         pending = pending.slice(end + 1);
         let message;
-        try { message = JSON.parse(line); } catch { errors.push(`conn ${env.conn}: not JSON: ${line.slice(0, 200)}`); continue; }
+        try { message = JSON.parse(line); } catch { errors.push(`conn ${env.conn} wire: not JSON: ${line.slice(0, 200)}`); continue; }
         log.push({ conn: env.conn, ...message });
         receive(env, message);
       }
     });
-    socket.on('error', () => {});
+    // A program that exits or is killed resets its connection; that shows
+    // in the log, and the close that follows ends the environment.
+    socket.on('error', (e) => { log.push({ conn: env.conn, op: 'socketError', message: e.message }); });
     socket.on('close', () => { end(env); });
   }
 
@@ -136,44 +185,57 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
       }
       return;
     }
-    if (message.op === 'response' || message.op === 'newWindowAnswer') {
-      env.answers.get(message.requestId)?.(message);
-      env.answers.delete(message.requestId);
+    if (answerOps.has(message.op)) {
+      settleAnswer(env, message.requestId, message);
       return;
     }
     env.queue = env.queue.then(() => handle(env, message)).catch((e) => {
-      errors.push(`conn ${env.conn} ${message.op}: ${e.message}`);
+      record(env, env.views.get(message.id), message.op, e);
     });
   }
 
+  // A question to the host (a request, a new window) and its answer, or null
+  // when none comes in time (recorded: the host must answer each) or the
+  // environment ends first. The timer goes with the answer.
   function ask(env, message) {
     const requestId = ++env.nextRequestId;
     const answer = new Promise((resolve) => {
-      env.answers.set(requestId, resolve);
-      setTimeout(() => { if (env.answers.delete(requestId)) resolve(null); }, answerLimitMs);
+      const timer = setTimeout(() => {
+        if (!env.answers.delete(requestId)) return;
+        record(env, env.views.get(message.id), message.op,
+          new Error(`no answer from the host within ${answerLimitMs} ms for ${message.uri ?? requestId}`));
+        resolve(null);
+      }, answerLimitMs);
+      env.answers.set(requestId, { resolve, timer });
     });
     env.send({ ...message, requestId });
     return answer;
   }
 
+  function settleAnswer(env, requestId, message) {
+    const waiting = env.answers.get(requestId);
+    if (!waiting) return;
+    env.answers.delete(requestId);
+    clearTimeout(waiting.timer);
+    waiting.resolve(message);
+  }
+
   async function handle(env, message) {
     if (env.closed) return;
+    if (message.op === 'refused') {
+      refusals.push({ conn: env.conn, call: message.call, hresult: message.hresult, reason: message.reason });
+      return;
+    }
     if (message.op === 'hello') return hello(env, message);
     if (message.op === 'createController') return createController(env, message);
     const view = env.views.get(message.id);
     if (!view) throw new Error(`no web view ${message.id}`);
     const { page, cdp } = view;
     switch (message.op) {
-      case 'bounds': {
+      case 'bounds':
         view.bounds = message;
-        const scale = message.scale > 0 ? message.scale : 1;
-        await inTurn(view, () => cdp.send('Emulation.setDeviceMetricsOverride', {
-          width: Math.max(1, Math.round(message.width / scale)), height: Math.max(1, Math.round(message.height / scale)),
-          deviceScaleFactor: scale, mobile: false,
-        }));
-        await startFrames(view);
+        await applyBounds(view);
         return;
-      }
       case 'mouse': {
         const scale = view.bounds?.scale > 0 ? view.bounds.scale : 1;
         await bounded(cdp.send('Input.dispatchMouseEvent', {
@@ -188,37 +250,60 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
         return;
       case 'background':
         view.background = message;
-        await cdp.send('Emulation.setDefaultBackgroundColorOverride',
-          { color: { r: message.r, g: message.g, b: message.b, a: message.a / 255 } });
+        await applyBackground(view);
         return;
-      case 'visible': view.visible = message.value; return;
+      case 'visible':
+        view.visible = message.value;
+        view.visibility.push({ visible: message.value, atMs: Date.now() });
+        return;
       case 'settings': view.settings = message; return;
+      case 'externalDrop': view.allowExternalDrop = message.value; return;
       case 'filter': view.filters.push(message.uri); return;
-      case 'focus': await page.bringToFront(); return;
+      case 'focus':
+        view.focus.push({ reason: message.reason, atMs: Date.now() });
+        await bounded(page.bringToFront(), actionLimitMs, 'bringToFront');
+        return;
       case 'addScript':
-        await page.addInitScript({ content: message.script });
+        view.scripts.push(message.script);
+        await bounded(page.addInitScript({ content: message.script }), actionLimitMs, 'addInitScript');
         env.send({ op: 'scriptAdded', scriptId: message.scriptId });
         return;
       case 'navigate':
-        // Not awaited: the navigation's requests need answers that come after this.
-        page.goto(message.uri, { waitUntil: 'commit', timeout: 60000 }).catch(() => {});
+        navigate(view, message.uri, 'navigate');
+        return;
+      case 'reload':
+        // The document the web view shows, again (after its renderer
+        // failed, the one it showed then).
+        navigate(view, view.source ?? 'about:blank', 'reload');
         return;
       case 'executeScript':
-        bounded(cdp.send('Runtime.evaluate', { expression: message.script, returnByValue: true }), actionLimitMs, 'script')
+        // A script that throws, or whose document goes away under it, gives
+        // null as in the runtime; a failure of the driver is recorded, and the
+        // host still gets its answer.
+        bounded(cdp.send('Runtime.evaluate', { expression: message.script, returnByValue: true }), actionLimitMs,
+          'executeScript')
           .then((r) => (r.exceptionDetails || r.result.value === undefined ? 'null' : JSON.stringify(r.result.value)))
-          .catch(() => 'null')
+          .catch((e) => {
+            // A renderer crashed under the script takes its page with it.
+            if (!documentGone.test(e.message) && cdp === view.cdp) record(env, view, 'executeScript', e);
+            return 'null';
+          })
           .then((json) => env.send({ op: 'scriptResult', callId: message.callId, json }));
         return;
       case 'postMessage': {
         const data = 'json' in message ? JSON.parse(message.json) : message.string;
+        // A message to a document that goes away meanwhile is lost with it.
         await bounded(page.mainFrame().evaluate(([name, value]) => window[name]?.(value), [names.deliver, data]),
-          actionLimitMs, 'message to the page').catch(() => {});
+          actionLimitMs, 'postMessage').catch((e) => {
+          if (documentGone.test(e.message) || page !== view.page) view.dropped.push({ op: 'postMessage', message: e.message });
+          else throw e;
+        });
         return;
       }
       case 'close':
         view.closed = true;
         stopFrames(view);
-        await page.close();
+        await bounded(page.close(), closeLimitMs, 'close');
         return;
       default:
         throw new Error('unknown op ' + message.op);
@@ -234,10 +319,11 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
   async function startFrames(view) {
     if (view.frames) return;
     const frames = view.frames = {
-      inFlight: false, next: null, capturing: false, again: false, sent: 0, sentAt: 0, shownMs: [], stopped: false,
+      inFlight: false, next: null, capturing: false, again: false, sent: 0, sentAt: 0, shownMs: [], stopped: false, lost: [],
     };
     view.cdp.on('Page.screencastFrame', (frame) => {
-      view.cdp.send('Page.screencastFrameAck', { sessionId: frame.sessionId }).catch(() => {});
+      bounded(view.cdp.send('Page.screencastFrameAck', { sessionId: frame.sessionId }), actionLimitMs, 'screencastFrameAck')
+        .catch((e) => { if (!frames.stopped) record(view.env, view, 'frames', e); });
       if (frames.stopped) return;
       // A PNG's size is in its first chunk: bytes 16-23.
       const head = Buffer.from(frame.data.slice(0, 32), 'base64');
@@ -247,7 +333,8 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
         captureFrame(view);
       }
     });
-    await view.cdp.send('Page.startScreencast', { format: 'png', everyNthFrame: 1 });
+    await bounded(view.cdp.send('Page.startScreencast', { format: 'png', everyNthFrame: 1 }), actionLimitMs,
+      'startScreencast');
   }
 
   function captureFrame(view) {
@@ -256,7 +343,13 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     frames.capturing = true;
     screenshot(view)
       .then((png) => { if (!frames.stopped) offerFrame(view, png); })
-      .catch(() => {})
+      .catch((e) => {
+        // While a navigation swaps the page's renderer a screenshot finds no
+        // page; the new document's first change brings the next picture.
+        if (frames.stopped) return;
+        if (pageSwapped.test(e.message)) frames.lost.push(e.message);
+        else record(view.env, view, 'frames', e);
+      })
       .finally(() => {
         frames.capturing = false;
         if (frames.again && !frames.stopped) { frames.again = false; captureFrame(view); }
@@ -305,54 +398,173 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
   }
 
   async function hello(env, message) {
+    env.runtimeVersion = message.runtimeVersion ?? '';
+    const failure = takeFailure('environment');
+    if (failure !== undefined) {
+      env.send({ op: 'failed', hresult: failure });
+      return;
+    }
     try {
-      env.browserServer = await chromium.launchServer({ executablePath: '/usr/bin/chromium', headless: true, args: chromiumArgs });
-      const browser = await chromium.connect(env.browserServer.wsEndpoint());
+      const launching = chromium.launchServer({ executablePath: '/usr/bin/chromium', headless: true, args: chromiumArgs });
+      // A Chromium that comes up after the time limit is still ended.
+      let late = false;
+      launching.then((s) => {
+        if (late) s.close().catch((e) => afterEnd.push(`conn ${env.conn} late Chromium close: ${e.message}`));
+      }, () => {});
+      env.browserServer = await bounded(launching, launchLimitMs, 'hello: launch Chromium').catch((e) => {
+        late = true;
+        throw e;
+      });
+      const browser = await bounded(chromium.connect(env.browserServer.wsEndpoint()), launchLimitMs, 'hello: connect');
       // The environment's language option, like the runtime; else the tests' locale.
-      env.context = await browser.newContext({ locale: message.language || locale, viewport: null });
-      env.send({ op: 'ready', browserVersion: message.runtimeVersion || browser.version() });
+      env.context = await bounded(browser.newContext({ locale: message.language || locale, viewport: null }),
+        actionLimitMs, 'hello: newContext');
+      const cdp = await bounded(browser.newBrowserCDPSession(), actionLimitMs, 'hello: browser session');
+      const { userAgent } = await bounded(cdp.send('Browser.getVersion'), actionLimitMs, 'hello: Browser.getVersion');
+      await bounded(cdp.detach(), actionLimitMs, 'hello: detach');
+      env.send({ op: 'ready', browserVersion: message.runtimeVersion || browser.version(), userAgent });
     } catch (e) {
-      errors.push(`conn ${env.conn} hello: ${e.message}`);
+      record(env, null, 'hello', e);
       env.send({ op: 'failed', hresult: E_FAIL });
     }
   }
 
   async function createController(env, message) {
-    const page = await env.context.newPage();
+    const failure = takeFailure('controller');
+    if (failure !== undefined) {
+      env.send({ op: 'controllerFailed', id: message.id, hresult: failure });
+      return;
+    }
+    try {
+      await makeView(env, message);
+      env.send({ op: 'controllerCreated', id: message.id });
+    } catch (e) {
+      record(env, null, 'createController', e);
+      env.send({ op: 'controllerFailed', id: message.id, hresult: E_FAIL });
+    }
+  }
+
+  async function makeView(env, message) {
     const view = {
-      n: views.length + 1, env, id: message.id, page, cdp: await env.context.newCDPSession(page),
+      n: views.length + 1, env, id: message.id, page: null, cdp: null, runtimeVersion: env.runtimeVersion,
       committed: false, closed: false, filters: [], bounds: null, settings: null, background: null, visible: true,
-      turns: Promise.resolve(),
+      // A controller starts visible and allowing external drops (the SDK's defaults).
+      visibility: [{ visible: true, atMs: Date.now(), initial: true }], allowExternalDrop: true,
+      turns: Promise.resolve(), navigations: [], dropped: [], scripts: [], source: null, processFailures: [],
+      unresponsive: null, events: [], focus: [],
     };
     view.screenshot = () => screenshot(view);
     views.push(view);
     env.views.set(message.id, view);
+    try {
+      await openPage(view, 'createController');
+    } catch (e) {
+      view.closed = true;
+      throw e;
+    }
+  }
+
+  // The web view's page: a new one at creation, and again after its
+  // renderer failed (the runtime starts a new renderer for the web view),
+  // with everything the host gave the old one: its scripts, bounds and
+  // background. It shows nothing until the host navigates or reloads.
+  async function openPage(view, what) {
+    const env = view.env;
+    const page = await bounded(env.context.newPage(), actionLimitMs, `${what}: newPage`);
+    const cdp = await bounded(env.context.newCDPSession(page), actionLimitMs, `${what}: newCDPSession`);
+    Object.assign(view, { page, cdp, committed: false, frames: null, turns: Promise.resolve() });
+    // The document's commit, its DOMContentLoaded and its load, for the
+    // DLL's navigation events (the page's empty first document is none).
+    const current = () => view.page === page && page.url() !== 'about:blank';
     page.on('framenavigated', (frame) => {
-      if (frame === page.mainFrame() && frame.url() !== 'about:blank') view.committed = true;
+      if (view.page !== page || frame !== page.mainFrame() || frame.url() === 'about:blank') return;
+      view.committed = true;
+      view.source = frame.url();
+      view.events.push({ event: 'committed', uri: frame.url(), atMs: Date.now() });
+      env.send({ op: 'committed', id: view.id, uri: frame.url() });
     });
-    await page.exposeBinding(names.binding, (source, kind, payload) => fromPage(view, source.frame, kind, payload));
-    await page.addInitScript(shim, names);
-    await page.route('**/*', (route) => relay(view, route).catch((e) => {
-      errors.push(`conn ${env.conn} request: ${e.message}`);
-      return route.abort().catch(() => {});
+    page.on('domcontentloaded', () => {
+      if (!current()) return;
+      view.events.push({ event: 'domContentLoaded', atMs: Date.now() });
+      env.send({ op: 'domContentLoaded', id: view.id });
+    });
+    page.on('load', () => {
+      if (!current()) return;
+      const navigation = view.navigations.at(-1);
+      if (navigation && navigation.completedMs === null) navigation.completedMs = Date.now();
+      view.events.push({ event: 'navigationCompleted', atMs: Date.now() });
+      env.send({ op: 'navigationCompleted', id: view.id, isSuccess: true, webErrorStatus: 0 });
+    });
+    await bounded(page.exposeBinding(names.binding, (source, kind, payload) => fromPage(view, source.frame, kind, payload)),
+      actionLimitMs, `${what}: exposeBinding`);
+    await bounded(page.addInitScript(shim, names), actionLimitMs, `${what}: addInitScript`);
+    for (const script of view.scripts) {
+      await bounded(page.addInitScript({ content: script }), actionLimitMs, `${what}: addInitScript`);
+    }
+    await bounded(page.route('**/*', (route) => relay(view, route).catch((e) => {
+      record(env, view, 'request', e);
+      return route.abort().catch((f) => record(env, view, 'request', f));
+    })), actionLimitMs, `${what}: route`);
+    if (view.background) await applyBackground(view);
+    if (view.bounds) await applyBounds(view);
+  }
+
+  async function applyBounds(view) {
+    const { width, height, scale: given } = view.bounds;
+    const scale = given > 0 ? given : 1;
+    await inTurn(view, () => view.cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: Math.max(1, Math.round(width / scale)), height: Math.max(1, Math.round(height / scale)),
+      deviceScaleFactor: scale, mobile: false,
     }));
-    env.send({ op: 'controllerCreated', id: message.id });
+    await startFrames(view);
+  }
+
+  async function applyBackground(view) {
+    const { r, g, b, a } = view.background;
+    await bounded(view.cdp.send('Emulation.setDefaultBackgroundColorOverride', { color: { r, g, b, a: a / 255 } }),
+      actionLimitMs, 'background');
+  }
+
+  // A navigation the host asked for, recorded with its times. Not awaited:
+  // its requests need answers that come after this.
+  function navigate(view, uri, what) {
+    const navigation = { uri, startMs: Date.now(), committedMs: null, completedMs: null, error: null, by: what };
+    view.navigations.push(navigation);
+    bounded(view.page.goto(uri, { waitUntil: 'commit', timeout: navigationLimitMs }), navigationLimitMs + 5000, 'goto')
+      .then(() => { navigation.committedMs = Date.now(); })
+      .catch((e) => {
+        navigation.error = e.message;
+        if (!navigationOutcome.test(e.message)) record(view.env, view, what, e);
+        // A navigation the host cancelled or aborted has been completed by
+        // the DLL; any other failure completes here, unsuccessfully.
+        if (/net::ERR_/.test(e.message) && !/net::ERR_ABORTED/.test(e.message)) {
+          view.env.send({ op: 'navigationCompleted', id: view.id, isSuccess: false, webErrorStatus: webErrorStatus(e.message) });
+        }
+      });
+  }
+
+  // The runtime's process failures other than the browser's, reported to
+  // the web view's ProcessFailed handlers.
+  function reportFailure(view, kind) {
+    view.processFailures.push({ kind, atMs: Date.now() });
+    view.env.send({ op: 'processFailed', kind, id: view.id });
   }
 
   // One request of the page, answered by the host through the DLL.
   async function relay(view, route) {
     const request = route.request();
     let navigation = false;
+    // A service worker's requests have no frame (frame() throws): never a navigation.
     try { navigation = request.isNavigationRequest() && request.frame() === view.page.mainFrame(); } catch {}
     const answer = await ask(view.env, {
       op: 'request', id: view.id, uri: request.url(), method: request.method(), headers: request.headers(),
       navigation, resourceType: request.resourceType(),
     });
-    if (!answer || answer.abort) return route.abort('aborted');
-    if (answer.continue) return route.continue();
-    return route.fulfill({
+    if (!answer || answer.abort) return bounded(route.abort('aborted'), actionLimitMs, 'request: abort');
+    if (answer.continue) return bounded(route.continue(), actionLimitMs, 'request: continue');
+    return bounded(route.fulfill({
       status: answer.status, headers: headerObject(answer.headers ?? []), body: Buffer.from(answer.body ?? '', 'base64'),
-    });
+    }), actionLimitMs, 'request: fulfill');
   }
 
   async function fromPage(view, frame, kind, payload) {
@@ -368,7 +580,11 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
   async function end(env) {
     if (env.closed) return;
     env.closed = true;
-    for (const resolve of env.answers.values()) resolve(null);
+    for (const view of env.views.values()) clearInterval(view.unresponsive);
+    for (const { resolve, timer } of env.answers.values()) {
+      clearTimeout(timer);
+      resolve(null);
+    }
     env.answers.clear();
     await env.queue;
     await closeBrowser(env);
@@ -378,7 +594,74 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     const s = env.browserServer;
     env.browserServer = null;
     if (!s) return;
-    await bounded(s.close(), 10000, 'browser close').catch(() => s.kill());
+    await bounded(s.close(), closeLimitMs, 'browser close').catch(async (e) => {
+      errors.push(`conn ${env.conn} ${e.message}`);
+      await bounded(s.kill(), closeLimitMs, 'browser kill').catch((f) => errors.push(`conn ${env.conn} ${f.message}`));
+    });
+  }
+
+  // One of the runtime's process failures, on web view `view` (1-based;
+  // the newest by default) and its environment:
+  // - 'browser-exited': that environment's Chromium is killed; the DLL fails
+  //   every object of the environment (kind 0).
+  // - 'render-exited': the page's renderer is crashed for real; the web view
+  //   gets a new, empty page that shows the old document again once the host
+  //   reloads or navigates (kind 1).
+  // - 'render-unresponsive': reported now and again every
+  //   `limits.unresponsiveEveryMs` (5 s) until pageRecovered(), as the
+  //   runtime repeats it every few seconds (kind 2). The page itself stays
+  //   responsive.
+  // - 'frame-render-exited', 'utility-exited': reported once (kinds 3 and 4).
+  async function processFailure(kind, { view: n = views.length } = {}) {
+    const view = views[n - 1];
+    if (!view && kind !== 'browser-exited') throw new Error(`processFailure: no web view ${n}`);
+    switch (kind) {
+      case 'browser-exited': {
+        const env = view?.env ?? environments.at(-1);
+        if (!env?.browserServer) throw new Error('processFailure: no environment with a running browser');
+        const s = env.browserServer;
+        env.browserServer = null;
+        env.gone = true;
+        for (const v of env.views.values()) clearInterval(v.unresponsive);
+        await bounded(s.kill(), closeLimitMs, 'processFailure: kill');
+        env.send({ op: 'processFailed', kind: 0 });
+        return;
+      }
+      case 'render-exited': {
+        // In turn with the host's calls, so that none reaches the dead page,
+        // and the new page is there before the host hears of the failure.
+        const done = view.env.queue.then(async () => {
+          const old = view.page;
+          stopFrames(view);
+          const crashed = new Promise((resolve) => { old.once('crash', resolve); old.once('close', resolve); });
+          // Page.crash ends the renderer; its answer never comes.
+          view.cdp.send('Page.crash').catch(() => {});
+          await bounded(crashed, actionLimitMs, 'processFailure: renderer crash');
+          await openPage(view, 'processFailure');
+          old.close().catch(() => {});
+          reportFailure(view, 1);
+        });
+        view.env.queue = done.catch((e) => record(view.env, view, 'processFailure', e));
+        return done;
+      }
+      case 'render-unresponsive':
+        reportFailure(view, 2);
+        clearInterval(view.unresponsive);
+        view.unresponsive = setInterval(() => {
+          if (view.env.closed || view.env.gone || view.closed) clearInterval(view.unresponsive);
+          else reportFailure(view, 2);
+        }, unresponsiveEveryMs);
+        return;
+      case 'frame-render-exited': reportFailure(view, 3); return;
+      case 'utility-exited': reportFailure(view, 4); return;
+      default: throw new Error(`processFailure: no such kind '${kind}'`);
+    }
+  }
+
+  function liveView(n, what) {
+    const view = views[n - 1];
+    if (!view || view.closed || view.env.closed || view.env.gone) throw new Error(`${what}: no live web view ${n}`);
+    return view;
   }
 
   async function page(n = 1, limitMs = 60000) {
@@ -401,30 +684,81 @@ export async function startRuntimeDouble({ locale = 'en-US' } = {}) {
     env: { TESMARIND_RUNTIME_DOUBLE: `127.0.0.1:${port}` },
     log,
     errors,
+    afterEnd,
+    refusals,
+    // The next `count` environment or controller creations complete with
+    // `hresult` (the DLL's handler gets it), in the order asked for.
+    failNext(what, count, hresult = E_FAIL) {
+      if (!(what in failing)) throw new Error(`failNext: no such creation '${what}'`);
+      for (let i = 0; i < count; i++) failing[what].push(hresult >>> 0);
+    },
+    // Errors a test provokes on purpose: stop() does not count those matching.
+    expectErrors(pattern) { expected.push(pattern); },
+    unexpectedErrors: () => errors.filter((e) => !expected.some((p) => p.test(e))),
     page,
     pages: () => views.map((v) => v.page),
     // The n-th web view as the host set it up: bounds, settings, background,
     // visibility, filters; its `screenshot()` takes turns with the window's pictures
     // and the host's bounds.
     view: (n) => views[n - 1],
-    async crashBrowser() {
-      const env = environments.at(-1);
-      if (!env?.browserServer) throw new Error('no environment with a running browser');
-      const s = env.browserServer;
-      env.browserServer = null;
-      await s.kill();
-      env.send({ op: 'processFailed', kind: 0 });
+    crashBrowser: () => processFailure('browser-exited'),
+    // The page of web view n asks for a permission (`kind` by its name in
+    // COREWEBVIEW2_PERMISSION_KIND, e.g. 'geolocation'); resolves with the
+    // state the host left ('default', 'allow', 'deny') and whether the
+    // runtime's own prompt would have shown (state 'default').
+    async permissionRequest(n, kind, uri) {
+      const view = liveView(n, 'permissionRequest');
+      const index = permissionKinds.indexOf(kind);
+      if (index < 0) throw new Error(`permissionRequest: no such kind '${kind}'`);
+      const answer = await ask(view.env, { op: 'permission', id: view.id, kind: index, uri: uri ?? view.source ?? '' });
+      if (!answer) throw new Error('permissionRequest: no answer from the host');
+      const state = permissionStates[answer.state] ?? String(answer.state);
+      return { state, promptShown: state === 'default' };
+    },
+    // A download starts in web view n; resolves with whether the host
+    // cancelled or handled it, and whether the runtime's download UI would
+    // have shown (neither).
+    async download(n, uri) {
+      const view = liveView(n, 'download');
+      const answer = await ask(view.env, { op: 'download', id: view.id, uri, resultFilePath: '' });
+      if (!answer) throw new Error('download: no answer from the host');
+      return { cancelled: answer.cancelled, handled: answer.handled, uiShown: !answer.cancelled && !answer.handled };
+    },
+    // The focus is about to leave web view n ('next': Tab past the page's
+    // last element, 'previous', 'programmatic'): raises MoveFocusRequested
+    // on its controller; resolves with whether the host handled it.
+    async moveFocusRequested(n, reason = 'next') {
+      const view = liveView(n, 'moveFocusRequested');
+      if (!(reason in focusReasons)) throw new Error(`moveFocusRequested: no such reason '${reason}'`);
+      const answer = await ask(view.env, { op: 'moveFocusRequested', id: view.id, reason: focusReasons[reason] });
+      if (!answer) throw new Error('moveFocusRequested: no answer from the host');
+      return { handled: answer.handled };
+    },
+    processFailure,
+    // The page answers again: the repeated "unresponsive" reports stop.
+    pageRecovered({ view: n = views.length } = {}) {
+      const view = views[n - 1];
+      if (!view) throw new Error(`pageRecovered: no web view ${n}`);
+      clearInterval(view.unresponsive);
+      view.unresponsive = null;
     },
     injectWebMessage(n, source, json) {
       const view = views[n - 1];
       if (!view) throw new Error(`no web view ${n}`);
       view.env.send({ op: 'webMessage', id: view.id, source, json });
     },
+    // Ends everything; rejects when errors were recorded that the test did
+    // not declare with expectErrors().
     async stop() {
       const closed = new Promise((resolve) => server.close(resolve));
       for (const env of environments) env.socket.destroy();
-      await bounded(closed, 10000, 'driver close').catch(() => {});
-      await Promise.all(environments.map((env) => bounded(end(env), 20000, 'environment end').catch(() => closeBrowser(env))));
+      await bounded(closed, closeLimitMs, 'driver close').catch((e) => errors.push(e.message));
+      await Promise.all(environments.map((env) => bounded(end(env), 2 * closeLimitMs, 'environment end').catch((e) => {
+        errors.push(`conn ${env.conn} ${e.message}`);
+        return closeBrowser(env);
+      })));
+      const unexpected = errors.filter((e) => !expected.some((p) => p.test(e)));
+      if (unexpected.length) throw new Error(`the runtime double's driver recorded errors: ${unexpected.join('; ')}`);
     },
   };
 }
