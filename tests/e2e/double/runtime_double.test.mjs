@@ -292,12 +292,14 @@ test('process failures of every kind reach the host; a crashed renderer comes ba
     assert.equal(driver.pages().length, 1, 'still one web view');
 
     // Unresponsive: reported again and again, and no more once recovered.
+    const unresponsive = () => driver.view(1).processFailures.filter((f) => f.kind === 2).length;
     await driver.processFailure('render-unresponsive');
     await until('three unresponsive reports', () => reports(2) >= 3, 10000);
     driver.pageRecovered();
-    const settled = reports(2);
+    const settled = unresponsive();
     await new Promise((r) => setTimeout(r, 1000));
-    assert.ok(reports(2) - settled <= 1, `reports went on after the page recovered: ${reports(2)} after ${settled}`);
+    assert.equal(unresponsive(), settled, 'reports went on after the page recovered');
+    await until(`the host to hear all ${settled} reports`, () => reports(2) === settled, 5000);
 
     await driver.processFailure('frame-render-exited');
     await probe.line('process-failed 3');
@@ -344,8 +346,9 @@ test('navigation events in the documented order, visibility with its times, perm
     assert.deepEqual(await driver.permissionRequest(1, 'geolocation', 'https://probe.test/'),
       { state: 'deny', promptShown: false });
     assert.deepEqual(await driver.permissionRequest(1, 'camera'), { state: 'default', promptShown: true });
-    assert.ok(probe.lines().includes('permission 3 https://probe.test/'));
-    assert.ok(probe.lines().includes('permission 2 https://probe.test/'));
+    // The probe's output comes through Wine's pipe, maybe after the DLL's answer.
+    await probe.line('permission 3 https://probe.test/');
+    await probe.line('permission 2 https://probe.test/');
     assert.deepEqual(await driver.download(1, 'https://probe.test/file.zip'),
       { cancelled: true, handled: false, uiShown: false });
 

@@ -633,6 +633,10 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         const done = view.env.queue.then(async () => {
           const old = view.page;
           stopFrames(view);
+          // Chromium has been seen to end its whole browser when a renderer
+          // crashes while its screencast or a screenshot is under way: both
+          // stop first (the screenshot in turn).
+          await inTurn(view, () => view.cdp.send('Page.stopScreencast'));
           const crashed = new Promise((resolve) => { old.once('crash', resolve); old.once('close', resolve); });
           // Page.crash ends the renderer; its answer never comes.
           view.cdp.send('Page.crash').catch(() => {});
