@@ -372,14 +372,20 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     const frames = view.frames;
     if (frames.capturing) { frames.again = true; return; }
     frames.capturing = true;
+    const started = Date.now();
     screenshot(view)
       .then((png) => { if (!frames.stopped) offerFrame(view, png); })
       .catch((e) => {
         // While a navigation swaps the page's renderer a screenshot finds no
         // page; the new document's first change brings the next picture.
         if (frames.stopped) return;
-        if (pageSwapped.test(e.message)) frames.lost.push(e.message);
-        else record(view.env, view, 'frames', e);
+        if (pageSwapped.test(e.message)) return frames.lost.push(e.message);
+        // What the page was doing, for a capture that never came back.
+        const committed = view.events.findLast((x) => x.event === 'committed');
+        const b = view.bounds;
+        record(view.env, view, 'frames', new Error(`${e.message} (capture started ${Date.now() - started} ms ago, ` +
+          `${committed ? `${started - committed.atMs} ms after the last commit` : 'before any commit'}, ` +
+          `bounds ${b?.width}x${b?.height} at ${b?.scale}, ${frames.sent} frames sent)`));
       })
       .finally(() => {
         frames.capturing = false;
