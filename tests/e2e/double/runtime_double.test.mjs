@@ -248,7 +248,7 @@ test('environment and controller creation fail on demand as often as asked, then
   } finally { await driver.stop(); }
 });
 
-test('once an update took the runtime\'s version folder away, controller creation fails with ERROR_INVALID_STATE', async () => {
+test('once an update took the runtime\'s version folder away, controller creation fails with ERROR_INVALID_STATE; the newer version works', async () => {
   const { folder, dll } = await installDouble('user', '123.0.2420.65');
   const data = inDriveC('C:\\probe-data');
   await rm(join(data, 'go'), { force: true });
@@ -263,6 +263,17 @@ test('once an update took the runtime\'s version folder away, controller creatio
     assert.equal(await probe.exited, 0);
     assert.deepEqual(probe.lines().filter((l) => l.startsWith('controller ')), Array(3).fill('controller 0x8007139f'));
     assert.equal(driver.log.filter((m) => m.op === 'createController').length, 0);
+
+    // The update's newer version: its DLL makes the environment, reports its
+    // own version, and brings the page up.
+    const newer = await installDouble('user', '124.0.2478.51');
+    const again = startProbe(newer.dll, driver.env);
+    try {
+      await again.line('version 124.0.2478.51');
+      await again.line('controller 0x00000000');
+      await driver.page(1);
+      assert.equal(driver.view(1).runtimeVersion, '124.0.2478.51');
+    } finally { again.stop(); }
   } finally {
     probe.stop();
     await rm(join(data, 'go'), { force: true });
