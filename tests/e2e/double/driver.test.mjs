@@ -10,7 +10,9 @@ import { until } from '../support/child.mjs';
 import { startRuntimeDouble } from '../support/runtime_double.mjs';
 
 // A client in the DLL's place: sends messages, and waits for the driver's.
-async function connectAsDll(port) {
+// With `serve`, every request is answered with a small page, as a host
+// serving its own.
+async function connectAsDll(port, { serve = false } = {}) {
   const socket = net.connect(port, '127.0.0.1');
   await new Promise((resolve, reject) => { socket.once('connect', resolve); socket.once('error', reject); });
   const heard = [];
@@ -18,11 +20,17 @@ async function connectAsDll(port) {
   socket.on('data', (chunk) => {
     pending += chunk.toString('utf8');
     for (let end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-      heard.push(JSON.parse(pending.slice(0, end)));
+      const message = JSON.parse(pending.slice(0, end));
+      heard.push(message);
+      if (serve && message.op === 'request') {
+        socket.write(JSON.stringify({ op: 'response', requestId: message.requestId, status: 200, reason: 'OK',
+          headers: [['Content-Type', 'text/html']], body: Buffer.from('<p>page</p>').toString('base64') }) + '\n');
+      }
       pending = pending.slice(end + 1);
     }
   });
   return {
+    all: heard,
     send: (message) => socket.write(JSON.stringify(message) + '\n'),
     heard: (op, limitMs = 30000) => until(`the driver to send "${op}"`, () => heard.find((m) => m.op === op), limitMs),
     end: () => socket.destroy(),
@@ -30,8 +38,8 @@ async function connectAsDll(port) {
 }
 
 // A driver with one web view made over the wire, as the DLL makes it.
-async function withWebView(driver) {
-  const dll = await connectAsDll(driver.port);
+async function withWebView(driver, options) {
+  const dll = await connectAsDll(driver.port, options);
   dll.send({ op: 'hello', runtimeVersion: '120.0.2210.91' });
   await dll.heard('ready');
   dll.send({ op: 'createController', id: 1 });
@@ -150,4 +158,38 @@ test('nothing the driver starts keeps node running after stop()', async () => {
   assert.equal(outcome.code, 0, output);
   const stoppedAt = Number(output.match(/stopped (\d+)/)?.[1]);
   assert.ok(outcome.atMs - stoppedAt < 5000, `node ran on for ${outcome.atMs - stoppedAt} ms after stop(): ${output}`);
+});
+
+test('the browser\'s own keys reload the page while the host leaves them on, and only then', async () => {
+  const driver = await startRuntimeDouble();
+  try {
+    const dll = await withWebView(driver, { serve: true });
+    dll.send({ op: 'navigate', id: 1, uri: 'https://tesmarind.invalid/' });
+    await driver.page(1, 20000);
+    const navigations = () => dll.all.filter((m) => m.op === 'request' && m.navigation).length;
+    const F5 = { op: 'key', id: 1, type: 'rawKeyDown', vk: 116, modifiers: 0 };
+    const ctrlR = { op: 'key', id: 1, type: 'rawKeyDown', vk: 82, modifiers: 2 };
+
+    // Off: the keys are the page's; a later op shows the driver has handled them.
+    dll.send({ op: 'settings', id: 1, areBrowserAcceleratorKeysEnabled: false });
+    dll.send(F5);
+    dll.send(ctrlR);
+    dll.send({ op: 'visible', id: 1, value: false });
+    await until('the keys to be handled', () => driver.view(1).visible === false, 10000);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.equal(navigations(), 1, 'a browser key acted while the host had turned them off');
+
+    // On (the runtime's default): each reloads the page once.
+    dll.send({ op: 'settings', id: 1, areBrowserAcceleratorKeysEnabled: true });
+    dll.send(F5);
+    await until('F5 to reload the page', () => navigations() === 2, 10000);
+    dll.send(ctrlR);
+    await until('Ctrl+R to reload the page', () => navigations() === 3, 10000);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.equal(navigations(), 3, 'each key reloads the page once');
+    assert.deepEqual(driver.view(1).accelerators.map((a) => a.accelerator), ['reload', 'reload']);
+    assert.deepEqual(driver.errors, []);
+  } finally {
+    await driver.stop();
+  }
 });

@@ -248,7 +248,7 @@ test('environment and controller creation fail on demand as often as asked, then
   } finally { await driver.stop(); }
 });
 
-test('once an update took the runtime\'s version folder away, controller creation fails with ERROR_INVALID_STATE', async () => {
+test('once an update took the runtime\'s version folder away, controller creation fails with ERROR_INVALID_STATE; the newer version works', async () => {
   const { folder, dll } = await installDouble('user', '123.0.2420.65');
   const data = inDriveC('C:\\probe-data');
   await rm(join(data, 'go'), { force: true });
@@ -263,6 +263,17 @@ test('once an update took the runtime\'s version folder away, controller creatio
     assert.equal(await probe.exited, 0);
     assert.deepEqual(probe.lines().filter((l) => l.startsWith('controller ')), Array(3).fill('controller 0x8007139f'));
     assert.equal(driver.log.filter((m) => m.op === 'createController').length, 0);
+
+    // The update's newer version: its DLL makes the environment, reports its
+    // own version, and brings the page up.
+    const newer = await installDouble('user', '124.0.2478.51');
+    const again = startProbe(newer.dll, driver.env);
+    try {
+      await again.line('version 124.0.2478.51');
+      await again.line('controller 0x00000000');
+      await driver.page(1);
+      assert.equal(driver.view(1).runtimeVersion, '124.0.2478.51');
+    } finally { again.stop(); }
   } finally {
     probe.stop();
     await rm(join(data, 'go'), { force: true });
@@ -292,12 +303,14 @@ test('process failures of every kind reach the host; a crashed renderer comes ba
     assert.equal(driver.pages().length, 1, 'still one web view');
 
     // Unresponsive: reported again and again, and no more once recovered.
+    const unresponsive = () => driver.view(1).processFailures.filter((f) => f.kind === 2).length;
     await driver.processFailure('render-unresponsive');
     await until('three unresponsive reports', () => reports(2) >= 3, 10000);
     driver.pageRecovered();
-    const settled = reports(2);
+    const settled = unresponsive();
     await new Promise((r) => setTimeout(r, 1000));
-    assert.ok(reports(2) - settled <= 1, `reports went on after the page recovered: ${reports(2)} after ${settled}`);
+    assert.equal(unresponsive(), settled, 'reports went on after the page recovered');
+    await until(`the host to hear all ${settled} reports`, () => reports(2) === settled, 5000);
 
     await driver.processFailure('frame-render-exited');
     await probe.line('process-failed 3');
@@ -344,8 +357,9 @@ test('navigation events in the documented order, visibility with its times, perm
     assert.deepEqual(await driver.permissionRequest(1, 'geolocation', 'https://probe.test/'),
       { state: 'deny', promptShown: false });
     assert.deepEqual(await driver.permissionRequest(1, 'camera'), { state: 'default', promptShown: true });
-    assert.ok(probe.lines().includes('permission 3 https://probe.test/'));
-    assert.ok(probe.lines().includes('permission 2 https://probe.test/'));
+    // The probe's output comes through Wine's pipe, maybe after the DLL's answer.
+    await probe.line('permission 3 https://probe.test/');
+    await probe.line('permission 2 https://probe.test/');
     assert.deepEqual(await driver.download(1, 'https://probe.test/file.zip'),
       { cancelled: true, handled: false, uiShown: false });
 

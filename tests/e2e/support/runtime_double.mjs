@@ -56,8 +56,15 @@ const navigationOutcome = /net::ERR_|interrupted by another navigation|frame was
 
 // What every page sees before any of the host's document-creation scripts:
 // chrome.webview, and window.close/window.open turned into requests to the host.
-function shim({ binding, deliver }) {
+function shim({ binding, deliver, keysOff }) {
   if (window.chrome && window.chrome.webview) return;
+  // Chromium acts on the browser's keys the page leaves alone (F5 reloads
+  // even here); while the host has them off, the page keeps them.
+  window.addEventListener('keydown', (e) => {
+    const browserKey = e.key === 'F5' || (e.ctrlKey && ['r', 'R', 'p', 'P', 'f', 'F'].includes(e.key)) ||
+      (e.altKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight'));
+    if (window[keysOff] && browserKey) e.preventDefault();
+  }, true);
   const call = (kind, payload) => window[binding](kind, payload);
   const webview = new EventTarget();
   webview.postMessage = (message) => {
@@ -95,9 +102,26 @@ const namedKeys = {
   17: ['Control', 'ControlLeft'], 18: ['Alt', 'AltLeft'], 27: ['Escape', 'Escape'], 32: [' ', 'Space'],
   33: ['PageUp', 'PageUp'], 34: ['PageDown', 'PageDown'], 35: ['End', 'End'], 36: ['Home', 'Home'],
   37: ['ArrowLeft', 'ArrowLeft'], 38: ['ArrowUp', 'ArrowUp'], 39: ['ArrowRight', 'ArrowRight'],
-  40: ['ArrowDown', 'ArrowDown'], 46: ['Delete', 'Delete'], 115: ['F4', 'F4'],
+  40: ['ArrowDown', 'ArrowDown'], 46: ['Delete', 'Delete'], 115: ['F4', 'F4'], 116: ['F5', 'F5'],
 };
 const shiftBit = 8;
+
+// The browser's own keys, which the runtime acts on while the host leaves
+// AreBrowserAcceleratorKeysEnabled at its default (TRUE): F5 and Ctrl+R
+// reload, Alt+Left and Alt+Right go back and forward, Ctrl+P prints, Ctrl+F
+// finds. With the setting off the page alone gets them (the shim keeps
+// Chromium from acting on them).
+function browserAccelerator(view, { type, vk, modifiers = 0 }) {
+  if (type !== 'rawKeyDown' || view.settings?.areBrowserAcceleratorKeysEnabled === false) return null;
+  const alt = (modifiers & 1) !== 0;
+  const ctrl = (modifiers & 2) !== 0;
+  if (vk === 116 || (ctrl && vk === 82)) return 'reload';
+  if (alt && vk === 37) return 'back';
+  if (alt && vk === 39) return 'forward';
+  if (ctrl && vk === 80) return 'print';
+  if (ctrl && vk === 70) return 'find';
+  return null;
+}
 
 // A `key` message from the DLL (WM_KEYDOWN, WM_CHAR, WM_KEYUP) as the
 // browser's key event of the same kind.
@@ -137,7 +161,8 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     const line = `conn ${env.conn} ${what}: ${e?.message ?? e}`;
     (env.closed || env.gone || view?.closed ? afterEnd : errors).push(line);
   }
-  const names = { binding: '__wv2double_' + randomBytes(6).toString('hex'), deliver: '__wv2in_' + randomBytes(6).toString('hex') };
+  const names = { binding: '__wv2double_' + randomBytes(6).toString('hex'), deliver: '__wv2in_' + randomBytes(6).toString('hex'),
+    keysOff: '__wv2keys_' + randomBytes(6).toString('hex') };
 
   const server = net.createServer((socket) => connect(socket));
   await new Promise((resolve, reject) => {
@@ -245,9 +270,12 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         }), actionLimitMs, 'mouse input');
         return;
       }
-      case 'key':
+      case 'key': {
         await bounded(cdp.send('Input.dispatchKeyEvent', keyEvent(message)), actionLimitMs, 'key input');
+        const accelerator = browserAccelerator(view, message);
+        if (accelerator) runAccelerator(view, accelerator);
         return;
+      }
       case 'background':
         view.background = message;
         await applyBackground(view);
@@ -256,7 +284,10 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         view.visible = message.value;
         view.visibility.push({ visible: message.value, atMs: Date.now() });
         return;
-      case 'settings': view.settings = message; return;
+      case 'settings':
+        view.settings = message;
+        await applyAcceleratorSetting(view);
+        return;
       case 'externalDrop': view.allowExternalDrop = message.value; return;
       case 'filter': view.filters.push(message.uri); return;
       case 'focus':
@@ -341,14 +372,20 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     const frames = view.frames;
     if (frames.capturing) { frames.again = true; return; }
     frames.capturing = true;
+    const started = Date.now();
     screenshot(view)
       .then((png) => { if (!frames.stopped) offerFrame(view, png); })
       .catch((e) => {
         // While a navigation swaps the page's renderer a screenshot finds no
         // page; the new document's first change brings the next picture.
         if (frames.stopped) return;
-        if (pageSwapped.test(e.message)) frames.lost.push(e.message);
-        else record(view.env, view, 'frames', e);
+        if (pageSwapped.test(e.message)) return frames.lost.push(e.message);
+        // What the page was doing, for a capture that never came back.
+        const committed = view.events.findLast((x) => x.event === 'committed');
+        const b = view.bounds;
+        record(view.env, view, 'frames', new Error(`${e.message} (capture started ${Date.now() - started} ms ago, ` +
+          `${committed ? `${started - committed.atMs} ms after the last commit` : 'before any commit'}, ` +
+          `bounds ${b?.width}x${b?.height} at ${b?.scale}, ${frames.sent} frames sent)`));
       })
       .finally(() => {
         frames.capturing = false;
@@ -451,7 +488,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       // A controller starts visible and allowing external drops (the SDK's defaults).
       visibility: [{ visible: true, atMs: Date.now(), initial: true }], allowExternalDrop: true,
       turns: Promise.resolve(), navigations: [], dropped: [], scripts: [], source: null, processFailures: [],
-      unresponsive: null, events: [], focus: [],
+      unresponsive: null, events: [], focus: [], accelerators: [],
     };
     view.screenshot = () => screenshot(view);
     views.push(view);
@@ -507,6 +544,26 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     })), actionLimitMs, `${what}: route`);
     if (view.background) await applyBackground(view);
     if (view.bounds) await applyBounds(view);
+    view.keysOff = false;
+    view.keysOffScript = null;
+    await applyAcceleratorSetting(view);
+  }
+
+  // The page's part of AreBrowserAcceleratorKeysEnabled: the shim's flag, in
+  // this document and every next one.
+  async function applyAcceleratorSetting(view) {
+    const off = view.settings?.areBrowserAcceleratorKeysEnabled === false;
+    if (off === view.keysOff) return;
+    view.keysOff = off;
+    const { cdp } = view;
+    if (view.keysOffScript) {
+      await bounded(cdp.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: view.keysOffScript }),
+        actionLimitMs, 'settings: browser keys');
+    }
+    const source = `window[${JSON.stringify(names.keysOff)}] = ${off};`;
+    view.keysOffScript = (await bounded(cdp.send('Page.addScriptToEvaluateOnNewDocument', { source }), actionLimitMs,
+      'settings: browser keys')).identifier;
+    await bounded(cdp.send('Runtime.evaluate', { expression: source }), actionLimitMs, 'settings: browser keys');
   }
 
   async function applyBounds(view) {
@@ -600,6 +657,14 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     });
   }
 
+  // A browser key the runtime would act on. Chromium acts on those it has
+  // itself (F5 and Ctrl+R reload through the host's NavigationStarting, as
+  // in the runtime); each is recorded, the print dialog and find bar too,
+  // which cannot show here.
+  function runAccelerator(view, accelerator) {
+    view.accelerators.push({ accelerator, atMs: Date.now() });
+  }
+
   // One of the runtime's process failures, on web view `view` (1-based;
   // the newest by default) and its environment:
   // - 'browser-exited': that environment's Chromium is killed; the DLL fails
@@ -633,6 +698,10 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         const done = view.env.queue.then(async () => {
           const old = view.page;
           stopFrames(view);
+          // Chromium has been seen to end its whole browser when a renderer
+          // crashes while its screencast or a screenshot is under way: both
+          // stop first (the screenshot in turn).
+          await inTurn(view, () => view.cdp.send('Page.stopScreencast'));
           const crashed = new Promise((resolve) => { old.once('crash', resolve); old.once('close', resolve); });
           // Page.crash ends the renderer; its answer never comes.
           view.cdp.send('Page.crash').catch(() => {});
