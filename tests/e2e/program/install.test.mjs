@@ -2,18 +2,20 @@
 // test release host through its page (its web view relayed to Chromium by the
 // runtime double); a close is refused while the launcher's installer runs; a
 // browser process that fails mid-install brings the page back once.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until,
-  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, stateOf, nativeWindowShown, pressOnNativeWindow, keysOnProgramWindow,
+  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, within, stateOf, nativeWindowShown,
+  pressOnNativeWindow, keysOnProgramWindow, installerHold,
 } from './support/program.mjs';
+import { readWindow } from './support/x_window.mjs';
+import { scenario } from '../support/limits.mjs';
 
 const scene = sharedScene();
 
-test('a fresh per-user install reaches the done screen and the countdown opens the launcher', async () => {
+scenario('a fresh per-user install reaches the done screen and the countdown opens the launcher', 180000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release });
   try {
@@ -41,9 +43,11 @@ test('a fresh per-user install reaches the done screen and the countdown opens t
   }
 });
 
-test('a close is refused while the launcher\'s installer runs, from the page or the keyboard, and accepted after', async () => {
+scenario('a close is refused while the launcher\'s installer runs, from the page or the keyboard, and accepted after', 240000, async () => {
   await resetPrefix();
-  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '12000' } });
+  // The installer runs until the checks below are done.
+  const hold = await installerHold();
+  const setup = await launchSetup({ release: scene.release, env: hold.env });
   try {
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
@@ -63,38 +67,50 @@ test('a close is refused while the launcher\'s installer runs, from the page or 
     assert.equal(setup.exitCode(), null, 'the program still runs after Alt+F4');
     assert.equal(setup.webViews(), 1, 'the same page');
     assert.equal(await stateOf(page), 'installing');
+    assert.ok((await winePids('TesmarindLauncherSetup')).length > 0, 'the checks were made while the installer ran');
     // The page follows the run to its end; then a close ends the program with code 0.
+    await hold.release();
     await waitState(page, 'done', 90000);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     await page.click('#btn-close');
-    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 0, setup.output());
+    assert.equal(await within(setup.exited, 30000, 'still running'), 0, setup.output());
   } finally {
     await setup.stop();
+    await hold.done();
   }
 });
 
-test('the browser process failing mid-install brings the page back once and the install completes', async () => {
+scenario('the browser process failing mid-install brings the page back once and the install completes', 240000, async () => {
   await resetPrefix();
-  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '8000' } });
+  // The installer runs until the new page has shown that it follows the run.
+  const hold = await installerHold();
+  const setup = await launchSetup({ release: scene.release, env: hold.env });
   try {
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
     await waitState(page, 'installing', 60000);
+    await until('the launcher\'s installer to run', async () => (await winePids('TesmarindLauncherSetup')).length > 0,
+      30000, 100);
     await setup.runtime.crashBrowser();
     // A new web view with the page; it asks for the state again and follows the run.
     const again = await setup.openPage(2, 60000);
+    await waitState(again, 'installing', 60000);
+    await hold.release();
     await waitState(again, 'done', 90000);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     assert.equal(setup.exitCode(), null, 'the program still runs');
     // A second failure is a start failure: the failure screen, whose Close
     // ends the program with code 1; no third web view.
     await setup.runtime.crashBrowser();
-    await sleep(3000);
+    // The failure screen has the title of the program's own window: it is the
+    // window left once the program's own (found by its class) has gone.
+    await until('the program\'s own window to go', async () => (await readWindow()) === null, 60000, 250);
     await until('the failure screen', nativeWindowShown, 30000, 250);
     await pressOnNativeWindow('Tab Tab Return');
-    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 1, setup.output());
+    assert.equal(await within(setup.exited, 30000, 'still running'), 1, setup.output());
     assert.equal(setup.webViews(), 2);
   } finally {
     await setup.stop();
+    await hold.done();
   }
 });

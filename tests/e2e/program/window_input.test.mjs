@@ -3,20 +3,22 @@
 // browser) reach the page, and what the page does shows in the window's
 // pixels. The page is only read through the browser (where its elements
 // are, what it shows), to know where to click and what to expect.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  sharedScene, until, stateOf, waitState, inPrefix, buildExists, fixtures,
+  sharedScene, until, within, stateOf, waitState, inPrefix, buildExists, fixtures,
 } from './support/program.mjs';
 import {
-  openProgramWindow, programWindow, readWindow, waitForPicture, grab, onScreen, clickAt, typeAt, xdotool, sameColour, sleep,
+  openProgramWindow, programWindow, readWindow, waitForPicture, grab, onScreen, clickAt, typeAt, xdotool, sameColour,
 } from './support/x_window.mjs';
+import { scenario } from '../support/limits.mjs';
 
-// The installer trickles for about 20 s, so that a download is still running when keys are pressed on it.
+// The installer trickles for about 120 s, so that a download is still
+// running when keys are pressed on it on however slow a machine (the test ends it).
 const installerSize = buildExists() ? statSync(join(fixtures, 'tesmarind-launcher-setup.exe')).size : 0;
-const scene = sharedScene({ version: '2.3.1', faults: [`installer:rate=${Math.max(1, Math.ceil(installerSize / 20))}`] });
+const scene = sharedScene({ version: '2.3.1', faults: [`installer:rate=${Math.max(1, Math.ceil(installerSize / 120))}`] });
 const desktop = [0x20, 0x60, 0x20];
 
 before(async () => {
@@ -34,7 +36,7 @@ async function openWindow() {
   return { ...opened, rest: { x: win.x + Math.round(40 * scale), y: win.y + Math.round(win.height / 2) } };
 }
 
-test('the pointer over the primary button shows its hover colour, and a click on it starts the install', async () => {
+scenario('the pointer over the primary button shows its hover colour, and a click on it starts the install', 180000, async () => {
   const { setup, page, win, scale } = await openWindow();
   try {
     const button = await onScreen(page, '#btn-primary', win, scale);
@@ -61,7 +63,7 @@ test('the pointer over the primary button shows its hover colour, and a click on
   }
 });
 
-test('Tab moves the keyboard focus, showing its ring; Space toggles the focused box, Enter presses the focused button, Escape asks to cancel the download and goes back', async () => {
+scenario('Tab moves the keyboard focus, showing its ring; Space toggles the focused box, Enter presses the focused button, Escape asks to cancel the download and goes back', 240000, async () => {
   const { setup, page, win, rest } = await openWindow();
   try {
     const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
@@ -106,7 +108,7 @@ test('Tab moves the keyboard focus, showing its ring; Space toggles the focused 
 
 // A person presses on the strip, moves the mouse and lets go, all on the X
 // display; the page asks the program to move its window, as it would on Windows.
-test('pressing on the drag strip and moving the mouse moves the window by the same distance', async () => {
+scenario('pressing on the drag strip and moving the mouse moves the window by the same distance', 180000, async () => {
   const { setup, page, win, scale } = await openWindow();
   try {
     const before = await readWindow();
@@ -131,7 +133,7 @@ test('pressing on the drag strip and moving the mouse moves the window by the sa
   }
 });
 
-test('the page\'s minimise and close buttons, clicked in the window, minimise it and close the program', async () => {
+scenario('the page\'s minimise and close buttons, clicked in the window, minimise it and close the program', 240000, async () => {
   const { setup, page, win, scale } = await openWindow();
   try {
     await clickAt(await onScreen(page, '#btn-minimize', win, scale));
@@ -142,7 +144,7 @@ test('the page\'s minimise and close buttons, clicked in the window, minimise it
     const again = await openWindow();
     try {
       await clickAt(await onScreen(again.page, '#btn-close', again.win, again.scale));
-      const code = await Promise.race([again.setup.exited, sleep(20000).then(() => 'still running')]);
+      const code = await within(again.setup.exited, 20000, 'still running');
       assert.equal(code, 0, 'the program ended');
     } finally {
       await again.setup.stop();
