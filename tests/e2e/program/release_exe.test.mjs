@@ -33,8 +33,7 @@ after(async () => {
   if (releaseBuild) await inPrefix('wineserver', ['-k']);
 });
 
-scenario('the release exe installs the launcher fixture from a release signed with its own key', 180000, async (t) => {
-  if (!releaseBuild) return t.skip('TESMARIND_RELEASE_BUILD is not set');
+scenario('the release exe installs the launcher fixture from a release signed with its own key', 180000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release, program: releaseExe });
   try {
@@ -45,4 +44,4 @@ scenario('the release exe installs the launcher fixture from a release signed wi
   } finally {
     await setup.stop();
   }
-});
+}, { skip: !releaseBuild && 'TESMARIND_RELEASE_BUILD is not set' });

@@ -3,8 +3,9 @@
 // how close each test came to its limit.
 import { test } from 'node:test';
 
-export function scenario(name, limitMs, fn) {
-  return test(name, { timeout: limitMs }, async (t) => {
+// `options` adds node's own test options (skip, todo).
+export function scenario(name, limitMs, fn, options = {}) {
+  return test(name, { ...options, timeout: limitMs }, async (t) => {
     t.diagnostic(`limit-ms ${limitMs}`);
     return fn(t);
   });
