@@ -119,7 +119,9 @@ scenario('the browser process failing mid-install brings the page back once and 
   }
 }, {
   // With the crash certain to come mid-install, the new page misses the run's
-  // end: its own listener is cleared by a navigation start that the runtime
-  // double raises after the page's scripts have run (WebView2 raises it before).
-  todo: 'the runtime double raises NavigationStarting of a new web view after its page listens',
+  // end: it stays at 'installed' and no 'done' reaches its own listener,
+  // while a listener the test adds later gets it. The host clears a page's
+  // listeners at each navigation start; through the runtime double that start
+  // seems to come after the new page has listened (WebView2 raises it first).
+  todo: 'a page brought back mid-install misses the run\'s events (listeners cleared after the page listened)',
 });
