@@ -8,11 +8,15 @@
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  sharedScene, resetPrefix, launchSetup, pageAt, until, inPrefix,
+  sharedScene, resetPrefix, launchSetup, pageAt, until,
 } from './support/program.mjs';
 import { setSystemDpi, useSystemDpi, readWindow } from './support/x_window.mjs';
 import { scenario, step } from '../support/limits.mjs';
 
+// Put back whatever happened, and checked: the next server starts at 96.
+// Registered before the scene's hooks, so it runs while the file's server
+// still does (after hooks run in the order they were made).
+after(() => setSystemDpi(96));
 const scene = sharedScene();
 
 const WS_POPUP = 0x80000000;
@@ -25,11 +29,6 @@ const WS_EX_APPWINDOW = 0x00040000;
 
 before(() => {
   assert.ok(process.env.DISPLAY, 'the window needs an X display (scripts/xvfb.sh)');
-});
-after(async () => {
-  // Put back whatever happened, and checked: the next server starts at 96.
-  await setSystemDpi(96);
-  await inPrefix('wineserver', ['-k']);
 });
 
 const width = (r) => r.right - r.left;
