@@ -6,15 +6,16 @@
 // over WinHTTP included), must load every one of them from the system folder
 // and none from its own. The control, a program that loads the same names
 // without restricting the search, proves that the plant would be picked up.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { copyFile, mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  root, build, exe, prefix, buildExists, preparePrefix, resetPrefix, startRelease, inPrefix, waitState, sleep,
+  root, build, exe, prefix, buildExists, preparePrefix, resetPrefix, startRelease, inPrefix, waitState, within,
 } from '../program/support/program.mjs';
+import { scenario } from '../support/limits.mjs';
 import { startRuntimeDouble } from '../support/runtime_double.mjs';
 
 const plantDir = join(build, 'fixtures', 'dll-plant');
@@ -63,7 +64,7 @@ function runPlanted(dir, program, args = [], env = {}) {
     async stop() {
       if (child.exitCode === null) {
         try { process.kill(-child.pid, 'SIGTERM'); } catch {}
-        await Promise.race([exited, sleep(5000)]);
+        await within(exited, 5000);
       }
     },
   };
@@ -88,18 +89,18 @@ after(async () => {
   await inPrefix('wineserver', ['-k']);
 });
 
-test('a program that does not restrict the DLL search loads the planted DLLs (control)', async () => {
+scenario('a program that does not restrict the DLL search loads the planted DLLs (control)', 120000, async () => {
   const dir = await plantedFolder(control);
   try {
     const run = runPlanted(dir, 'plant-control.exe', names.map((n) => `${n}.dll`));
-    assert.equal(await Promise.race([run.exited, sleep(60000).then(() => 'timeout')]), 0, run.output());
+    assert.equal(await within(run.exited, 60000, 'timeout'), 0, run.output());
     assert.deepEqual(await markers(dir), names.map((n) => `${n}.dll.loaded`).sort(), run.output());
   } finally {
     await rm(dir, { recursive: true, force: true });
   }
 });
 
-test('TesmarindSetup.exe loads no DLL from its own folder, only the system ones', async () => {
+scenario('TesmarindSetup.exe loads no DLL from its own folder, only the system ones', 180000, async () => {
   await resetPrefix();
   const dir = await plantedFolder(exe);
   const runtime = await startRuntimeDouble();

@@ -2,9 +2,9 @@
 // runtime double: how the page's origin is served (its policy header, 404s),
 // what the page may not do (navigate away, open windows, send messages with a
 // key given twice), messages from another origin, and how the web view is set up.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { sharedScene, resetPrefix, launchSetup, pageAt, stateOf, sleep, installerTransfers } from './support/program.mjs';
+import { scenario } from '../support/limits.mjs';
 
 const scene = sharedScene();
 const policy = "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; " +
@@ -13,7 +13,7 @@ const policy = "default-src 'self'; script-src 'self'; style-src 'self'; img-src
 // Requests the program saw of the release host: none means nothing was started.
 const releaseRequests = () => scene.release.host.log.filter((e) => e.event === 'request').length;
 
-test('the page and its host: served files, refusals, and the web view\'s set-up', async () => {
+scenario('the page and its host: served files, refusals, and the web view\'s set-up', 180000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release });
   try {

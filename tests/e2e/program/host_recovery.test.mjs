@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { scenario } from '../support/limits.mjs';
 import {
   sharedScene, resetPrefix, launchSetup, pageAt, until, sleep, regQuery, uninstallKey, winePids,
-  nativeWindowShown, pressOnNativeWindow, waitState, buildExists, fixtures,
+  nativeWindowShown, pressOnNativeWindow, waitState, buildExists, fixtures, installerHold, within,
 } from './support/program.mjs';
 import { readWindow } from './support/x_window.mjs';
 
@@ -19,7 +19,10 @@ const installerRuns = async () => (await winePids('TesmarindLauncherSetup')).len
 
 scenario('a page reported unresponsive for 30 s mid-install, which then recovers, ends done and the program never exits', 300000, async () => {
   await resetPrefix();
-  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '20000' } });
+  // The installer waits until the page has recovered, so the whole trouble
+  // falls inside the run whatever the machine's speed.
+  const hold = await installerHold();
+  const setup = await launchSetup({ release: scene.release, env: hold.env });
   try {
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
@@ -30,6 +33,7 @@ scenario('a page reported unresponsive for 30 s mid-install, which then recovers
     setup.runtime.pageRecovered();
     assert.equal(setup.exitCode(), null, 'never fatal');
     assert.equal(setup.webViews(), 1, 'never a new environment or web view');
+    await hold.release();
     // The page may have been reloaded once (after 20 s of reports); either
     // way it follows the run to its end.
     await waitState(page, 'done', 180000);
@@ -37,6 +41,7 @@ scenario('a page reported unresponsive for 30 s mid-install, which then recovers
     assert.equal(setup.exitCode(), null);
   } finally {
     await setup.stop();
+    await hold.done();
   }
 });
 
@@ -64,7 +69,9 @@ scenario('a page process that exits mid-download is reloaded in the same web vie
 
 scenario('browser failures past the bound while the launcher\'s installer runs: the install finishes, then the start failure', 300000, async () => {
   await resetPrefix();
-  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '45000' } });
+  // The installer runs until the test has seen the program wait for it.
+  const hold = await installerHold();
+  const setup = await launchSetup({ release: scene.release, env: hold.env });
   try {
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
@@ -84,15 +91,17 @@ scenario('browser failures past the bound while the launcher\'s installer runs: 
     assert.ok(await installerRuns(), 'the installer still runs');
     assert.equal(setup.exitCode(), null, 'the program still runs');
     assert.ok(await readWindow(), 'its window stays while the installer runs');
+    await hold.release();
     await until('the installer to end', async () => !(await installerRuns()), 120000, 250);
     // Only now the start-failure screen (its own window), whose Close ends with code 1.
     await until('the window to go', async () => !(await readWindow()), 30000, 250);
     await until('the failure screen', nativeWindowShown, 30000, 250);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1', 'the install finished');
     await pressOnNativeWindow('Tab Tab Return');
-    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 1, setup.output());
+    assert.equal(await within(setup.exited, 30000, 'still running'), 1, setup.output());
     assert.equal(setup.webViews(), 4, 'no web view past the bound');
   } finally {
     await setup.stop();
+    await hold.done();
   }
 });

@@ -3,18 +3,19 @@
 // runtime double); a close is refused while the launcher's installer runs; a
 // browser process that fails mid-install brings the page back (the bound of
 // comebacks is host_recovery.test.mjs's).
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until,
-  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, stateOf, keysOnProgramWindow,
+  regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, within, stateOf,
+  keysOnProgramWindow, installerHold,
 } from './support/program.mjs';
+import { scenario } from '../support/limits.mjs';
 
 const scene = sharedScene();
 
-test('a fresh per-user install reaches the done screen and the countdown opens the launcher', async () => {
+scenario('a fresh per-user install reaches the done screen and the countdown opens the launcher', 180000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release: scene.release });
   try {
@@ -42,9 +43,11 @@ test('a fresh per-user install reaches the done screen and the countdown opens t
   }
 });
 
-test('a close is refused while the launcher\'s installer runs, from the page or the keyboard, and accepted after', async () => {
+scenario('a close is refused while the launcher\'s installer runs, from the page or the keyboard, and accepted after', 240000, async () => {
   await resetPrefix();
-  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '12000' } });
+  // The installer runs until the checks below are done.
+  const hold = await installerHold();
+  const setup = await launchSetup({ release: scene.release, env: hold.env });
   try {
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
@@ -64,31 +67,45 @@ test('a close is refused while the launcher\'s installer runs, from the page or 
     assert.equal(setup.exitCode(), null, 'the program still runs after Alt+F4');
     assert.equal(setup.webViews(), 1, 'the same page');
     assert.equal(await stateOf(page), 'installing');
+    assert.ok((await winePids('TesmarindLauncherSetup')).length > 0, 'the checks were made while the installer ran');
     // The page follows the run to its end; then a close ends the program with code 0.
+    await hold.release();
     await waitState(page, 'done', 90000);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     await page.click('#btn-close');
-    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 0, setup.output());
+    assert.equal(await within(setup.exited, 30000, 'still running'), 0, setup.output());
   } finally {
     await setup.stop();
+    await hold.done();
   }
 });
 
-test('the browser process failing mid-install brings the page back and the install completes', async () => {
+scenario('the browser process failing mid-install brings the page back and the install completes', 240000, async () => {
   await resetPrefix();
-  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_FIXTURE_SLEEP_MS: '8000' } });
+  // The installer runs until the new page is there, so the failure comes mid-install.
+  const hold = await installerHold();
+  const setup = await launchSetup({ release: scene.release, env: hold.env });
   try {
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
     await waitState(page, 'installing', 60000);
+    await until('the launcher\'s installer to run', async () => (await winePids('TesmarindLauncherSetup')).length > 0,
+      30000, 100);
     await setup.runtime.crashBrowser();
     // A new web view with the page; it asks for the state again and follows the run.
     const again = await setup.openPage(2, 60000);
+    assert.ok((await winePids('TesmarindLauncherSetup')).length > 0, 'the installer still ran when the page came back');
+    // The page listens for the run's events as it starts; the program answers
+    // the page's calls in order, so once a call made now is answered, the
+    // page's own listener is in place and the run's end cannot pass it by.
+    await again.evaluate(() => window.__TESMARIND__.invoke('get_state'));
+    await hold.release();
     await waitState(again, 'done', 90000);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     assert.equal(setup.exitCode(), null, 'the program still runs');
     assert.equal(setup.webViews(), 2);
   } finally {
     await setup.stop();
+    await hold.done();
   }
 });

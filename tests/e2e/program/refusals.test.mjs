@@ -1,26 +1,32 @@
 // Runs of the real TesmarindSetup.exe under Wine that stop short of
 // installing: another copy of the launcher's installer is open, the offered
 // version is older than the installed one, the user cancels the download.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  sharedScene, pageAt, resetPrefix, launchSetup, waitState, until, sleep,
+  sharedScene, pageAt, resetPrefix, launchSetup, waitState, until, sleep, within,
   regQuery, uninstallKey, installLauncher, startProgram, endProgram, screenOf, pageText, recordEvents,
   eventsOf, installerTransfers, workFolders, winPath, fixtures, scenarioFolder,
-  keysOnProgramWindow,
+  keysOnProgramWindow, installerHold,
 } from './support/program.mjs';
+import { scenario } from '../support/limits.mjs';
+
+// A download that takes longer than any test here may run (about 330 s for
+// the fixture's installer): still under way whenever a test acts on it,
+// however slow the machine; steady enough for the program's stall rule.
+const slowDownload = 'rate=1000';
 
 const scene = sharedScene();
 
-test('another installer of the launcher holds the install until it is closed; Retry reuses the download', async () => {
+scenario('another installer of the launcher holds the install until it is closed; Retry reuses the download', 300000, async () => {
   await resetPrefix();
   // A copy of the launcher's installer started by hand, still running: it
-  // installs elsewhere, records nothing and holds its mutex for a long time.
+  // installs elsewhere, records nothing and holds its mutex until it is ended.
+  const hold = await installerHold();
   const other = startProgram(winPath(join(fixtures, 'tesmarind-launcher-setup.exe')),
     ['/S', '--no-desktop-shortcut', '/currentuser', '/D=C:\\e2e\\Other'],
-    { env: { TESMARIND_FIXTURE_NO_RECORD: '1', TESMARIND_FIXTURE_SLEEP_MS: '300000' } });
+    { env: { TESMARIND_FIXTURE_NO_RECORD: '1', ...hold.env } });
   await until('the other installer to be at work',
     async () => existsSync(join(scenarioFolder, 'Other', 'Tesmarind Launcher.exe')), 30000, 200);
   const transfers = installerTransfers(scene.release.host).length;
@@ -38,7 +44,7 @@ test('another installer of the launcher holds the install until it is closed; Re
     assert.equal(installerTransfers(scene.release.host).length, transfers + 1, 'downloaded once');
 
     await endProgram('tesmarind-launcher-setup.exe');
-    await Promise.race([other.exited, sleep(10000)]);
+    await within(other.exited, 10000);
     assert.ok(!other.running(), 'the other installer ended');
     await recordEvents(page);
     await page.click('#btn-primary');
@@ -54,10 +60,11 @@ test('another installer of the launcher holds the install until it is closed; Re
     assert.equal(installerTransfers(scene.release.host).length, transfers + 1);
   } finally {
     await setup.stop();
+    await hold.done();
   }
 });
 
-test('an offered version older than the installed one is refused, and Close ends the program', async () => {
+scenario('an offered version older than the installed one is refused, and Close ends the program', 180000, async () => {
   await resetPrefix();
   await installLauncher({ env: { TESMARIND_FIXTURE_VERSION: '3.0.0' } });
   const transfers = installerTransfers(scene.release.host).length;
@@ -74,16 +81,15 @@ test('an offered version older than the installed one is refused, and Close ends
     assert.equal(installerTransfers(scene.release.host).length, transfers, 'nothing downloaded');
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '3.0.0');
     await page.click('#btn-primary');
-    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 0);
+    assert.equal(await within(setup.exited, 30000, 'still running'), 0);
   } finally {
     await setup.stop();
   }
 });
 
-test('a download cancelled from the cancel question leaves no work folder and sends no further event', async () => {
+scenario('a download cancelled from the cancel question leaves no work folder and sends no further event', 180000, async () => {
   await resetPrefix();
-  // About 16 s for the whole file: time to ask and answer.
-  scene.release.host.setFaults(['rate=20000']);
+  scene.release.host.setFaults([slowDownload]);
   const earlier = installerTransfers(scene.release.host).length;
   const transfers = () => installerTransfers(scene.release.host).slice(earlier);
   const setup = await launchSetup({ release: scene.release });
@@ -96,19 +102,22 @@ test('a download cancelled from the cancel question leaves no work folder and se
     assert.equal((await workFolders()).length, 1, 'the download has its work folder');
 
     await page.click('#btn-close');
-    await waitState(page, 'cancel-confirm', 5000);
+    await waitState(page, 'cancel-confirm', 30000);
     assert.deepEqual(await screenOf(page), {
       state: 'cancel-confirm', title: pageText('installer.cancelQ'), body: pageText('installer.cancelBody'),
       detail: '', primary: pageText('installer.keepGoing'), secondary: pageText('installer.cancelInstall'),
     });
     await page.click('#btn-secondary');
-    await waitState(page, 'welcome', 5000);
+    await waitState(page, 'welcome', 30000);
 
     await until('the work folder to go', async () => (await workFolders()).length === 0, 15000, 200);
     await until('the transfer to stop', async () => transfers().some((t) => t.event === 'closed'),
       30000, 200);
-    // Events already on their way when the answer was given may still land; none after.
-    await sleep(1000);
+    // Events already on their way when the answer was given may still land;
+    // none after. The program answers the page's calls in the order they
+    // come, after the events it posted before: once a call made now is
+    // answered, every event on its way has landed.
+    await page.evaluate(() => window.__TESMARIND__.invoke('get_state'));
     const settled = (await eventsOf(page)).length;
     await sleep(5000);
     const events = await eventsOf(page);
@@ -123,9 +132,9 @@ test('a download cancelled from the cancel question leaves no work folder and se
   }
 });
 
-test('closing the window during a download ends the program at once and deletes the download', async () => {
+scenario('closing the window during a download ends the program at once and deletes the download', 180000, async () => {
   await resetPrefix();
-  scene.release.host.setFaults(['rate=20000']);
+  scene.release.host.setFaults([slowDownload]);
   const setup = await launchSetup({ release: scene.release });
   try {
     const page = await pageAt(setup, 'welcome');
@@ -134,8 +143,9 @@ test('closing the window during a download ends the program at once and deletes 
     await page.waitForFunction(() => window.__seen.some((e) => e.event === 'progress' && e.data.transferred > 0),
       null, { timeout: 60000, polling: 100 });
     await keysOnProgramWindow('alt+F4');
-    // The close waits at most 3 s for the run; the process then ends.
-    assert.equal(await Promise.race([setup.exited, sleep(10000).then(() => 'still running')]), 0, setup.output());
+    // The close waits at most 3 s for the run; the process then ends, long
+    // before the download would have.
+    assert.equal(await within(setup.exited, 20000, 'still running'), 0, setup.output());
     assert.deepEqual(await workFolders(), [], 'the download went with its work folder');
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), null);
   } finally {

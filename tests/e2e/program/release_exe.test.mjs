@@ -4,7 +4,7 @@
 // fixture through its page under Wine, from a release signed with its own
 // primary key. test.sh names the build in TESMARIND_RELEASE_BUILD; without it
 // there is nothing to test here.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
@@ -12,6 +12,7 @@ import {
   preparePrefix, resetPrefix, startRelease, launchSetup, pageAt, waitState, regQuery, uninstallKey, inPrefix,
   buildExists,
 } from './support/program.mjs';
+import { scenario } from '../support/limits.mjs';
 
 const releaseBuild = process.env.TESMARIND_RELEASE_BUILD;
 const releaseExe = releaseBuild && join(releaseBuild, 'dist', 'TesmarindSetup.exe');
@@ -32,9 +33,7 @@ after(async () => {
   if (releaseBuild) await inPrefix('wineserver', ['-k']);
 });
 
-test('the release exe installs the launcher fixture from a release signed with its own key', {
-  skip: !releaseBuild && 'TESMARIND_RELEASE_BUILD is not set',
-}, async () => {
+scenario('the release exe installs the launcher fixture from a release signed with its own key', 180000, async () => {
   await resetPrefix();
   const setup = await launchSetup({ release, program: releaseExe });
   try {
@@ -45,4 +44,4 @@ test('the release exe installs the launcher fixture from a release signed with i
   } finally {
     await setup.stop();
   }
-});
+}, { skip: !releaseBuild && 'TESMARIND_RELEASE_BUILD is not set' });

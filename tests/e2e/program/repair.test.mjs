@@ -1,7 +1,6 @@
 // An installed launcher met by the real TesmarindSetup.exe under Wine: the
 // installed screen and its Repair, a repair that has to close the running
 // launcher first, and an install held back while Minecraft runs.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -9,8 +8,9 @@ import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until, root,
   regQuery, launcherKey, uninstallKey, installLauncher, startProgram, startDesktopShell, startMinecraft, endProgram,
   screenOf, pageText, recordEvents, eventsOf, installerTransfers, windowsPathInPrefix, perUserInstallFolder,
-  winPath, winePids, sleep, keysOnProgramWindow,
+  winPath, winePids, within, keysOnProgramWindow,
 } from './support/program.mjs';
+import { scenario } from '../support/limits.mjs';
 
 const scene = sharedScene();
 
@@ -18,7 +18,7 @@ const scene = sharedScene();
 // installed anywhere else would show.
 const ownFolder = 'C:\\e2e\\Games\\Launcher';
 
-test('the installed screen names the installed version, and Repair reinstalls in the registered folder', async () => {
+scenario('the installed screen names the installed version, and Repair reinstalls in the registered folder', 180000, async () => {
   await resetPrefix();
   await installLauncher({ folder: ownFolder, env: { TESMARIND_FIXTURE_VERSION: '2.3.0' } });
   const setup = await launchSetup({ release: scene.release });
@@ -42,7 +42,7 @@ test('the installed screen names the installed version, and Repair reinstalls in
   }
 });
 
-test('a repair while the launcher runs asks to close it, closes it on request and then completes', async () => {
+scenario('a repair while the launcher runs asks to close it, closes it on request and then completes', 180000, async () => {
   await resetPrefix();
   await installLauncher({ folder: ownFolder, env: { TESMARIND_FIXTURE_VERSION: '2.3.0' } });
   const logFile = join(root, 'build', 'tmp', `launcher-${process.pid}.log`);
@@ -67,7 +67,7 @@ test('a repair while the launcher runs asks to close it, closes it on request an
 
     await page.click('#btn-primary');
     await waitState(page, 'done', 90000);
-    assert.equal(await Promise.race([launcher.exited.then(() => 'ended'), sleep(5000)]), 'ended',
+    assert.equal(await within(launcher.exited.then(() => 'ended'), 5000), 'ended',
       'the launcher that ran was closed');
     const closers = (await starts()).filter((l) => l.includes('--close-for-repair'));
     assert.equal(closers.length, 1, (await starts()).join('\n'));
@@ -80,7 +80,7 @@ test('a repair while the launcher runs asks to close it, closes it on request an
   }
 });
 
-test('an install while Minecraft runs waits on the Minecraft screen; Retry after it ends installs', async () => {
+scenario('an install while Minecraft runs waits on the Minecraft screen; Retry after it ends installs', 240000, async () => {
   await resetPrefix();
   const minecraft = await startMinecraft();
   await until('Minecraft to run', async () => (await winePids('javaw.exe')).length > 0, 20000, 200);
@@ -101,7 +101,7 @@ test('an install while Minecraft runs waits on the Minecraft screen; Retry after
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), null);
 
     await endProgram('javaw.exe');
-    await Promise.race([minecraft.exited, sleep(10000)]);
+    await within(minecraft.exited, 10000);
     assert.ok(!minecraft.running(), 'Minecraft ended');
     await page.click('#btn-primary');
     await waitState(page, 'done', 120000);
@@ -113,25 +113,32 @@ test('an install while Minecraft runs waits on the Minecraft screen; Retry after
   }
 });
 
-test('closing the window while a running launcher is asked to close ends the program at once', async () => {
+scenario('closing the window while a running launcher is asked to close ends the program at once', 180000, async () => {
   await resetPrefix();
   await installLauncher({ folder: ownFolder, env: { TESMARIND_FIXTURE_VERSION: '2.3.0' } });
-  await startDesktopShell();
+  const logFile = join(root, 'build', 'tmp', `launcher-${process.pid}.log`);
+  await rm(logFile, { force: true });
+  const starts = async () => (await readFile(logFile, 'utf8').catch(() => '')).split('\n').filter(Boolean);
   // This launcher ignores the request: the program would wait 10 s for it.
-  const launcher = startProgram(`${ownFolder}\\Tesmarind Launcher.exe`, [], { env: { TESMARIND_LAUNCHER_IGNORE_CLOSE: '1' } });
-  await until('the launcher to start', async () => (await winePids('Tesmarind Launcher.exe')).length > 0, 20000, 200);
-  const setup = await launchSetup({ release: scene.release, env: { TESMARIND_LAUNCHER_IGNORE_CLOSE: '1' } });
+  const env = { TESMARIND_LAUNCHER_IGNORE_CLOSE: '1', TESMARIND_LAUNCHER_LOG: winPath(logFile) };
+  await startDesktopShell();
+  const launcher = startProgram(`${ownFolder}\\Tesmarind Launcher.exe`, [], { env });
+  await until('the launcher to start', async () => (await starts()).length === 1, 20000, 200);
+  const setup = await launchSetup({ release: scene.release, env });
   try {
     const page = await pageAt(setup, 'installed');
     await page.click('#btn-secondary');
     await waitState(page, 'launcher-open', 60000);
-    await page.click('#btn-primary');  // close the launcher and go on: the 10 s wait starts
-    await sleep(1000);
+    await page.click('#btn-primary');  // close the launcher and go on
+    // The 10 s wait starts once the program has asked the launcher to close.
+    await until('the program to ask the launcher to close',
+      async () => (await starts()).some((l) => l.includes('--close-for-repair')), 20000, 100);
     await keysOnProgramWindow('alt+F4');
-    assert.equal(await Promise.race([setup.exited, sleep(8000).then(() => 'still running')]), 0, setup.output());
+    assert.equal(await within(setup.exited, 8000, 'still running'), 0, setup.output());
     assert.ok(launcher.running(), 'the launcher that ignored the request still runs');
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.0', 'nothing was installed');
   } finally {
     await setup.stop();
+    await rm(logFile, { force: true });
   }
 });

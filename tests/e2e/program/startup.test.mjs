@@ -4,15 +4,16 @@
 // runtime), the user giving up there, and the start-failure screen when the
 // web view cannot come up. The native window is answered with keys on the X
 // display, as a keyboard user would.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
   sharedScene, resetPrefix, launchSetup, waitState, until, sleep, root, regQuery, webView2Key, webView2StateKey, nativeWindowShown,
-  pressOnNativeWindow, screenshot, workFolders, winPath, winePids,
+  pressOnNativeWindow, screenshot, workFolders, winPath, winePids, within,
 } from './support/program.mjs';
 import { readWindow } from './support/x_window.mjs';
+import { scenario } from '../support/limits.mjs';
 
 const scene = sharedScene();
 const standInLog = join(root, 'build', 'tmp', `standin-${process.pid}.log`);
@@ -28,7 +29,7 @@ after(async () => {
 
 const waitNativeWindow = () => until('the native window', nativeWindowShown, 60000, 250);
 
-test('with WebView2 missing, Install on the native window runs the carried bootstrapper and the page opens', async () => {
+scenario('with WebView2 missing, Install on the native window runs the carried bootstrapper and the page opens', 180000, async () => {
   await resetPrefix({ webView2: null });
   await rm(standInLog, { force: true });
   const setup = await launchSetup({ release: scene.release, env: standInEnv });
@@ -54,14 +55,14 @@ test('with WebView2 missing, Install on the native window runs the carried boots
   }
 });
 
-test('giving up on the first native screen ends the program with code 0 and opens no page', async () => {
+scenario('giving up on the first native screen ends the program with code 0 and opens no page', 120000, async () => {
   await resetPrefix({ webView2: null });
   await rm(standInLog, { force: true });
   const setup = await launchSetup({ release: scene.release, env: standInEnv });
   try {
     await waitNativeWindow();
     await pressOnNativeWindow('Tab Tab Return'); // the Cancel button
-    assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 0, setup.output());
+    assert.equal(await within(setup.exited, 30000, 'still running'), 0, setup.output());
     assert.equal(setup.webViews(), 0, 'no web view was made');
     assert.deepEqual(await standInRuns(), [], 'nothing was run');
     assert.equal(await regQuery('HKCU', webView2Key, 'pv'), null);
@@ -70,7 +71,7 @@ test('giving up on the first native screen ends the program with code 0 and open
   }
 });
 
-test('a runtime the loader cannot use, and a client that fails, end on the start-failure screen with code 1', async () => {
+scenario('a runtime the loader cannot use, and a client that fails, end on the start-failure screen with code 1', 360000, async () => {
   const cases = [
     // Registered, but no client DLL where its record says: the loader probe fails.
     { name: 'no-client', reset: { client: false }, env: {} },
@@ -85,12 +86,13 @@ test('a runtime the loader cannot use, and a client that fails, end on the start
       // The failure screen is the only window left once the program's own has
       // gone (both have the same title; the program's is found by its class).
       // How long that takes is the browser's start, which a busy machine slows.
+      // readWindow answers null only when the probe found no such window.
       await waitNativeWindow();
       await until('the program\'s own window to go', async () => (await readWindow()) === null, 60000, 500);
       await waitNativeWindow();
       await screenshot(`start-failure-${c.name}`);
       await pressOnNativeWindow('Tab Tab Return'); // the Close button
-      assert.equal(await Promise.race([setup.exited, sleep(30000).then(() => 'still running')]), 1,
+      assert.equal(await within(setup.exited, 30000, 'still running'), 1,
         `${c.name}: ${setup.output()}`);
       await sleep(1000);
       assert.deepEqual(await winePids('TesmarindSetup.exe'), [], `${c.name}: Close starts no new instance`);

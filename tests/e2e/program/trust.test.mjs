@@ -1,7 +1,7 @@
 // What the real TesmarindSetup.exe under Wine installs: only a feed signed by
 // a key of its build (the primary or the backup one), and only an installer
 // whose bytes match the digest of that feed.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { readFile, rm, writeFile } from 'node:fs/promises';
@@ -11,6 +11,7 @@ import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, regQuery, uninstallKey, screenOf, pageText,
   installerTransfers, workFolders, throwawayKey,
 } from './support/program.mjs';
+import { scenario } from '../support/limits.mjs';
 
 const scene = sharedScene();
 // The texts a client gives for each fault, shared with the publisher tool's tests.
@@ -29,7 +30,7 @@ const errorScreen = (body, message) => ({
   detail: pageText('update.errDetail', { message }), primary: pageText('update.retry'), secondary: pageText('installer.close'),
 });
 
-test('a feed not signed by a key of the build is refused before anything is downloaded', async () => {
+scenario('a feed not signed by a key of the build is refused before anything is downloaded', 180000, async () => {
   await resetPrefix();
   // A stranger's key under a trusted key's name, then under a name of its own;
   // Retry on the error screen reads the feed again.
@@ -57,7 +58,7 @@ test('a feed not signed by a key of the build is refused before anything is down
   }
 });
 
-test('a feed signed by the backup key installs', async () => {
+scenario('a feed signed by the backup key installs', 180000, async () => {
   await resetPrefix();
   await scene.release.publish({ keyName: 'testalt' });
   const setup = await launchSetup({ release: scene.release });
@@ -72,7 +73,7 @@ test('a feed signed by the backup key installs', async () => {
   }
 });
 
-test('an installer that does not match the feed\'s digest is refused and its download deleted', async () => {
+scenario('an installer that does not match the feed\'s digest is refused and its download deleted', 180000, async () => {
   await resetPrefix();
   // Same size, one byte changed: only the digest can tell.
   await scene.release.publish({

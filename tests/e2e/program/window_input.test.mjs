@@ -3,20 +3,22 @@
 // browser) reach the page, and what the page does shows in the window's
 // pixels. The page is only read through the browser (where its elements
 // are, what it shows), to know where to click and what to expect.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  sharedScene, until, stateOf, waitState, inPrefix, buildExists, fixtures,
+  sharedScene, until, within, stateOf, waitState, inPrefix, buildExists, fixtures,
 } from './support/program.mjs';
 import {
-  openProgramWindow, programWindow, readWindow, waitForPicture, grab, onScreen, clickAt, typeAt, xdotool, sameColour, sleep,
+  openProgramWindow, programWindow, readWindow, waitForPicture, grab, onScreen, clickAt, typeAt, xdotool, sameColour,
 } from './support/x_window.mjs';
+import { scenario, step } from '../support/limits.mjs';
 
-// The installer trickles for about 20 s, so that a download is still running when keys are pressed on it.
+// The installer trickles for about 120 s, so that a download is still
+// running when keys are pressed on it on however slow a machine (the test ends it).
 const installerSize = buildExists() ? statSync(join(fixtures, 'tesmarind-launcher-setup.exe')).size : 0;
-const scene = sharedScene({ version: '2.3.1', faults: [`installer:rate=${Math.max(1, Math.ceil(installerSize / 20))}`] });
+const scene = sharedScene({ version: '2.3.1', faults: [`installer:rate=${Math.max(1, Math.ceil(installerSize / 120))}`] });
 const desktop = [0x20, 0x60, 0x20];
 
 before(async () => {
@@ -34,7 +36,7 @@ async function openWindow() {
   return { ...opened, rest: { x: win.x + Math.round(40 * scale), y: win.y + Math.round(win.height / 2) } };
 }
 
-test('the pointer over the primary button shows its hover colour, and a click on it starts the install', async () => {
+scenario('the pointer over the primary button shows its hover colour, and a click on it starts the install', 180000, async () => {
   const { setup, page, win, scale } = await openWindow();
   try {
     const button = await onScreen(page, '#btn-primary', win, scale);
@@ -61,7 +63,7 @@ test('the pointer over the primary button shows its hover colour, and a click on
   }
 });
 
-test('Tab moves the keyboard focus, showing its ring; Space toggles the focused box, Enter presses the focused button, Escape asks to cancel the download and goes back', async () => {
+scenario('Tab moves the keyboard focus, showing its ring; Space toggles the focused box, Enter presses the focused button, Escape asks to cancel the download and goes back', 240000, async () => {
   const { setup, page, win, rest } = await openWindow();
   try {
     const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
@@ -104,49 +106,53 @@ test('Tab moves the keyboard focus, showing its ring; Space toggles the focused 
   }
 });
 
-// A person presses on the strip, moves the mouse and lets go, all on the X
-// display; the page asks the program to move its window, as it would on Windows.
-test('pressing on the drag strip and moving the mouse moves the window by the same distance', async () => {
+// One launch for the drag strip and then the minimise button (the window
+// is minimised where the drag left it); the close button needs a launch of
+// its own. A person presses on the strip, moves the mouse and lets go, all on
+// the X display; the page asks the program to move its window, as it would on Windows.
+scenario('the drag strip and then the minimise button, used in the window', 240000, async (t) => {
   const { setup, page, win, scale } = await openWindow();
   try {
-    const before = await readWindow();
-    const strip = await onScreen(page, '[data-drag-region]', win, scale);
-    await xdotool('mousemove', String(strip.x), String(strip.y), 'sleep', '0.3', 'mousedown', '1');
-    await until('the window to enter its move loop', async () => (await readWindow())?.inMoveSize, 10000, 200);
-    await xdotool('mousemove_relative', '--', '30', '20', 'sleep', '0.2', 'mousemove_relative', '--', '30', '20',
-      'sleep', '0.2', 'mouseup', '1');
-    const after = await until('the move loop to end', async () => {
-      const w = await readWindow();
-      return w && !w.inMoveSize ? w : null;
-    }, 10000, 200);
-    const moved = { x: after.rect.left - before.rect.left, y: after.rect.top - before.rect.top };
-    assert.ok(Math.abs(moved.x - 60) <= 2 && Math.abs(moved.y - 40) <= 2, `moved by ${JSON.stringify(moved)}, not (60, 40)`);
-    // The picture went along: the X window is where Windows says, and shows the page.
-    const there = await programWindow();
-    assert.deepEqual([there.x, there.y], [after.rect.left, after.rect.top]);
-    await waitForPicture(there, desktop);
+    let there;
+    await step(t, 'pressing on the drag strip and moving the mouse moves the window by the same distance', 120000, async () => {
+      try {
+        const before = await readWindow();
+        const strip = await onScreen(page, '[data-drag-region]', win, scale);
+        await xdotool('mousemove', String(strip.x), String(strip.y), 'sleep', '0.3', 'mousedown', '1');
+        await until('the window to enter its move loop', async () => (await readWindow())?.inMoveSize, 10000, 200);
+        await xdotool('mousemove_relative', '--', '30', '20', 'sleep', '0.2', 'mousemove_relative', '--', '30', '20',
+          'sleep', '0.2', 'mouseup', '1');
+        const after = await until('the move loop to end', async () => {
+          const w = await readWindow();
+          return w && !w.inMoveSize ? w : null;
+        }, 10000, 200);
+        const moved = { x: after.rect.left - before.rect.left, y: after.rect.top - before.rect.top };
+        assert.ok(Math.abs(moved.x - 60) <= 2 && Math.abs(moved.y - 40) <= 2, `moved by ${JSON.stringify(moved)}, not (60, 40)`);
+        // The picture went along: the X window is where Windows says, and shows the page.
+        there = await programWindow();
+        assert.deepEqual([there.x, there.y], [after.rect.left, after.rect.top]);
+        await waitForPicture(there, desktop);
+      } finally {
+        await xdotool('mouseup', '1').catch(() => {});
+      }
+    });
+    await step(t, 'the page\'s minimise button, clicked in the window, minimises it and hides the web view', 60000, async () => {
+      assert.ok(there, 'the window was found after the drag');
+      await clickAt(await onScreen(page, '#btn-minimize', there, scale));
+      await until('the window to be minimised', async () => (await readWindow())?.iconic, 15000, 250);
+      await until('the web view to be hidden', () => setup.runtime.view(1).visible === false, 10000);
+    });
   } finally {
-    await xdotool('mouseup', '1').catch(() => {});
     await setup.stop();
   }
 });
 
-test('the page\'s minimise and close buttons, clicked in the window, minimise it and close the program', async () => {
+scenario('the page\'s close button, clicked in the window, closes the program', 180000, async () => {
   const { setup, page, win, scale } = await openWindow();
   try {
-    await clickAt(await onScreen(page, '#btn-minimize', win, scale));
-    await until('the window to be minimised', async () => (await readWindow())?.iconic, 15000, 250);
-    await until('the web view to be hidden', () => setup.runtime.view(1).visible === false, 10000);
-    await setup.stop();
-
-    const again = await openWindow();
-    try {
-      await clickAt(await onScreen(again.page, '#btn-close', again.win, again.scale));
-      const code = await Promise.race([again.setup.exited, sleep(20000).then(() => 'still running')]);
-      assert.equal(code, 0, 'the program ended');
-    } finally {
-      await again.setup.stop();
-    }
+    await clickAt(await onScreen(page, '#btn-close', win, scale));
+    const code = await within(setup.exited, 20000, 'still running');
+    assert.equal(code, 0, 'the program ended');
   } finally {
     await setup.stop();
   }

@@ -5,6 +5,15 @@ import { readFile } from 'node:fs/promises';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// `promise`'s value, or `fallback` once `ms` have passed. The timer is
+// cleared as soon as the race is decided: a sleep left pending in a race
+// keeps the test file's process alive after its tests have ended.
+export function within(promise, ms, fallback) {
+  let timer;
+  const late = new Promise((resolve) => { timer = setTimeout(() => resolve(fallback), ms); });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 // The first truthy value of `check`, polled every `stepMs`; throws naming
 // `what` once `limitMs` has passed.
 export async function until(what, check, limitMs = 8000, stepMs = 50) {

@@ -15,10 +15,18 @@ export function ensureCa(dir, commonName = 'Tesmarind Test CA (throwaway)') {
   mkdirSync(dir, { recursive: true });
   const certPath = join(dir, 'ca.pem');
   const keyPath = join(dir, 'ca.key');
-  if (!existsSync(certPath) || !existsSync(keyPath)) {
-    openssl(['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-sha256', '-days', '30',
-      '-subj', `/CN=${commonName}`, '-keyout', 'ca.key', '-out', 'ca.pem',
-      '-addext', 'basicConstraints=critical,CA:TRUE',
+  if (!existsSync(keyPath)) {
+    openssl(['genpkey', '-algorithm', 'EC', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-out', 'ca.key'], dir);
+  }
+  // Wine's chain check verifies the root's own signature too, with the same
+  // short-integer fault as for server certificates (see issueServerCert): a
+  // CA whose self-signature drew one failed every TLS request of a run. It is
+  // signed again (a fresh nonce each time) until both integers are full
+  // length; a kept CA folder from before is checked the same way.
+  for (let attempt = 0; !existsSync(certPath) || !fullLengthSignature(readFileSync(certPath, 'utf8')); attempt++) {
+    if (attempt === 40) throw new Error(`no full-length self-signature for ${certPath} in 40 attempts`);
+    openssl(['req', '-x509', '-new', '-key', 'ca.key', '-sha256', '-days', '30', '-subj', `/CN=${commonName}`,
+      '-out', 'ca.pem', '-addext', 'basicConstraints=critical,CA:TRUE',
       '-addext', 'keyUsage=critical,keyCertSign,cRLSign'], dir);
   }
   const derPath = join(dir, 'ca.der');
@@ -34,7 +42,7 @@ export function ensureCa(dir, commonName = 'Tesmarind Test CA (throwaway)') {
 // The two integers of a P-256 ECDSA signature at the end of a certificate,
 // as their magnitudes' byte lengths (DER drops leading zeros and may add one
 // to keep the number positive).
-function signatureIntegerLengths(pem) {
+export function signatureIntegerLengths(pem) {
   const der = Buffer.from(pem.replace(/-----[^-]+-----/g, '').replace(/\s+/g, ''), 'base64');
   // Returns [content length, content start] of the element at `at`.
   const element = (at) => {
@@ -60,6 +68,9 @@ function signatureIntegerLengths(pem) {
   return [r, s];
 }
 
+// Both integers of the signature are 32 bytes long (what Wine's TLS needs).
+export const fullLengthSignature = (pem) => signatureIntegerLengths(pem).every((length) => length === 32);
+
 // A server certificate for `names` (DNS names; IP addresses allowed), signed by `ca`.
 export function issueServerCert(ca, dir, names, stem = 'server') {
   mkdirSync(dir, { recursive: true });
@@ -79,7 +90,7 @@ export function issueServerCert(ca, dir, names, stem = 'server') {
       '-CAcreateserial', '-CAserial', join(dir, `${stem}.srl`), '-days', '7', '-sha256',
       '-extfile', `${stem}.ext`, '-out', `${stem}.pem`], dir);
     const certPem = readFileSync(join(dir, `${stem}.pem`), 'utf8');
-    if (signatureIntegerLengths(certPem).every((length) => length === 32)) {
+    if (fullLengthSignature(certPem)) {
       return { certPem, keyPem: readFileSync(join(dir, `${stem}.key`), 'utf8') };
     }
   }

@@ -9,6 +9,14 @@ import { readRelease } from './release.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A pause that ends early when `closed` settles (the client went away), its
+// timer cleared: a stall left sleeping after the client has gone would keep
+// the host's process alive for the rest of the stall.
+function pause(ms, closed) {
+  let timer;
+  return Promise.race([new Promise((r) => { timer = setTimeout(r, ms); }), closed]).finally(() => clearTimeout(timer));
+}
+
 // Writes `body` honouring stall/cut/rate; resolves with the bytes written and
 // whether the peer was still there at the end.
 async function sendBytes(res, body, { stallAt, stallMs, cutAt, rate } = {}) {
@@ -30,7 +38,7 @@ async function sendBytes(res, body, { stallAt, stallMs, cutAt, rate } = {}) {
       return { sent, complete: false };
     }
     if (!res.write(piece)) await Promise.race([new Promise((r) => res.once('drain', r)), closed]);
-    if (stallAt !== undefined && sent === stallAt) { stallAt = undefined; await sleep(stallMs); }
+    if (stallAt !== undefined && sent === stallAt) { stallAt = undefined; await pause(stallMs, closed); }
     if (rate) await sleep(100);
   }
   if (gone || res.destroyed) return { sent, complete: false };

@@ -1,5 +1,5 @@
 // The whole program under Wine, driven as a user would: a Wine prefix of the
-// tests' own (reset between scenarios) with the WebView2 runtime double
+// tests' own (reset between scenarios, its server kept) with the WebView2 runtime double
 // installed where the program's loader finds a runtime, the test release host
 // with a release of the launcher fixture, TesmarindSetup.exe started in that
 // prefix, and the double's driver relaying its web view to Chromium. Every
@@ -10,7 +10,8 @@ import { existsSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { generateKeyPairSync } from 'node:crypto';
 import { dirname, join } from 'node:path';
-import { sleep, until as untilShared } from '../../support/child.mjs';
+import { sleep, within, until as untilShared } from '../../support/child.mjs';
+import { logRetry } from '../../support/retry_log.mjs';
 import { startRuntimeDouble } from '../../support/runtime_double.mjs';
 import { startReleaseHost } from '../../../../tools/release-host/lib/index.mjs';
 import { makeRelease, signFeed } from '../../../../tools/release-host/lib/release.mjs';
@@ -31,7 +32,7 @@ export const webView2StateKey = 'Software\\Microsoft\\EdgeUpdate\\ClientState\\{
 // The runtime double's client DLL, as the Windows build makes it.
 export const runtimeDoubleDll = join(build, 'fixtures', 'webview2-double', 'EmbeddedBrowserWebView.dll');
 
-export { sleep };
+export { sleep, within };
 // Wine is slow to start things: waits here default to 15 s, polled every 100 ms.
 export const until = (what, check, limitMs = 15000, stepMs = 100) => untilShared(what, check, limitMs, stepMs);
 
@@ -50,22 +51,45 @@ export function inPrefix(command, args, { env = {}, timeoutMs = 120000 } = {}) {
 export const wine = (args, options) => inPrefix('wine', args, options);
 
 // A Wine command of the tests' own (their set-up, or a query that changes
-// nothing), run until `accept(result)` holds, at most three times. Wine has
-// now and then ended such a command at once with no output, most often right
-// after the prefix's server restarted (`cmd /c echo` printed nothing, `reg
-// import` failed without a message, `reg query` answered nothing while the
-// program ran); the commands here are safe to repeat. Every failed attempt is
-// reported, so the log shows how often. Never for the program under test.
-export async function wineRetried(what, args, accept = (r) => r.code === 0) {
+// nothing), run until `accept(result)` (which may be async) holds, at most
+// three times. Wine has now and then ended such a command at once with no
+// output, most often right after the prefix's server restarted (`cmd /c
+// echo` printed nothing, `reg import` failed without a message, `reg query`
+// answered nothing while the program ran); the commands given here are safe
+// to repeat. Each retry is logged (TESMARIND_RETRY_LOG), so a rising rate
+// shows. Never for the program under test. `run` runs wine in another
+// prefix than the tests' one.
+export async function wineRetried(what, args, accept = (r) => r.code === 0, { run = wine, timeoutMs } = {}) {
   const attempts = [];
   for (let attempt = 0; attempt < 3; attempt++) {
-    if (attempt) await sleep(1000);
-    const r = await wine(args);
-    if (accept(r)) return r;
-    attempts.push(`code ${r.code}${r.signal ? ` (${r.signal})` : ''}, out ${JSON.stringify(r.stdout.slice(-300))}, err ${JSON.stringify(r.stderr.slice(-300))}`);
-    console.error(`${what}: attempt ${attempt + 1} failed: ${attempts.at(-1)}`);
+    if (attempt) {
+      const last = attempts.at(-1);
+      logRetry('wineRetried', last.reason, what);
+      await sleep(1000);
+    }
+    const r = await run(args, timeoutMs ? { timeoutMs } : undefined);
+    if (await accept(r)) return r;
+    const reason = r.code !== 0 ? `exit ${r.code}${r.signal ? ` (${r.signal})` : ''}`
+      : r.stdout.trim() === '' ? 'empty answer' : 'answer not accepted';
+    attempts.push({ reason, text: `${reason}, out ${JSON.stringify(r.stdout.slice(-300))}, err ${JSON.stringify(r.stderr.slice(-300))}` });
   }
-  throw new Error(`${what} failed: ${attempts.join('; ')}`);
+  throw new Error(`${what} failed 3 times: ${attempts.map((a) => a.text).join('; ')}`);
+}
+
+// The prefix's Wine server answers: a command run in it prints what it was
+// told to. Asked after the server (re)started, before anything is set up.
+export async function serverAnswers(run = wine) {
+  await wineRetried('the Wine server to answer', ['cmd', '/c', 'echo', 'tesmarind-ready'],
+    (r) => r.code === 0 && r.stdout.includes('tesmarind-ready'), { run });
+}
+
+// A new Wine server for the prefix, for what Wine reads only when its server
+// starts (the system DPI); every Wine process of the prefix ends with it.
+export async function restartWineServer() {
+  await inPrefix('wineserver', ['-k']);
+  await inPrefix('wineserver', ['-w'], { timeoutMs: 20000 });
+  await warmPrefix();
+  await serverAnswers();
 }
 
 // The prefix exists and trusts the test CA; its wineserver is running.
@@ -74,6 +98,7 @@ export async function preparePrefix() {
   const r = await inPrefix(join(root, 'scripts', 'wine-prefix.sh'), [], { timeoutMs: 300000 });
   if (r.code !== 0) throw new Error(`wine-prefix.sh failed: ${r.stderr}`);
   await warmPrefix();
+  await serverAnswers();
 }
 
 // Wine's server and background services start detached from our pipes, or
@@ -153,15 +178,54 @@ const hiveNames = { HKCU: 'HKEY_CURRENT_USER', HKLM: 'HKEY_LOCAL_MACHINE' };
 export const runtimeFolder = async (version) =>
   join(await userFolder(), 'AppData', 'Local', 'Microsoft', 'EdgeWebView', 'Application', version);
 
-// Back to a machine without the launcher: every Wine process ended, the
-// launcher's records, folders, data folder and this program's work folders
-// gone, and a WebView2 runtime (the double) installed per user at that
-// version, or none. `client: false` leaves the version recorded but installs
-// no client DLL (the runtime is registered but unusable).
+// The Linux processes of the programs run in the prefix (every Wine process
+// whose prefix is ours), with their Windows command lines; Wine's own
+// services (C:\windows\...) and the server are left out.
+async function scenarioProcesses() {
+  const pids = (await readdir('/proc')).filter((n) => /^\d+$/.test(n)).map(Number);
+  const found = [];
+  for (const pid of pids) {
+    if (pid === process.pid) continue;
+    const environment = await readFile(`/proc/${pid}/environ`, 'utf8').catch(() => '');
+    if (!environment.split('\0').includes(`WINEPREFIX=${prefix}`)) continue;
+    const commandLine = (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).replace(/\0/g, ' ').trim();
+    if (!commandLine || /^c:\\windows\\/i.test(commandLine) || /wineserver/.test(commandLine)) continue;
+    found.push({ pid, commandLine });
+  }
+  return found;
+}
+
+const gone = async (pid) => {
+  const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => null);
+  return stat === null || / [ZX] /.test(stat.slice(stat.lastIndexOf(')') + 1, stat.lastIndexOf(')') + 4));
+};
+
+// Ends every program a scenario left running in the prefix (as
+// TerminateProcess would), keeping the server and its services: restarting
+// the server before each scenario cost seconds, and the commands right after
+// a restart are the ones Wine now and then leaves unanswered.
+export async function endScenarioPrograms() {
+  const left = await scenarioProcesses();
+  for (const { pid } of left) {
+    try { process.kill(pid, 'SIGKILL'); } catch {}
+  }
+  await until('the programs left by the last scenario to end', async () => {
+    for (const { pid } of left) if (!(await gone(pid))) return false;
+    return true;
+  }, 20000, 50).catch((error) => {
+    throw new Error(`${error.message}: ${left.map((p) => p.commandLine).join('; ')}`);
+  });
+}
+
+// Back to a machine without the launcher: every program of the last scenario
+// ended, the launcher's records, folders, data folder and this program's work
+// folders gone, and a WebView2 runtime (the double) installed per user at
+// that version, or none. `client: false` leaves the version recorded but
+// installs no client DLL (the runtime is registered but unusable). The
+// prefix's server keeps running (restartWineServer starts a new one where a
+// scenario needs it).
 export async function resetPrefix({ webView2 = '120.0.2210.91', client = true } = {}) {
-  await inPrefix('wineserver', ['-k']);
-  await inPrefix('wineserver', ['-w'], { timeoutMs: 20000 });
-  await warmPrefix();
+  await endScenarioPrograms();
   const lines = [];
   for (const hive of ['HKCU', 'HKLM']) {
     for (const key of [launcherKey, uninstallKey, webView2Key, webView2StateKey]) {
@@ -236,13 +300,40 @@ export async function throwawayKey() {
 }
 
 // Installs the launcher fixture as its own installer would be run by hand
-// (per user, silently), before the program under test starts.
+// (per user, silently), before the program under test starts. Taken as done
+// only when the installer ended with 0 and its launcher is in the folder
+// (running it again installs the same files).
 export async function installLauncher({ folder, env = {} } = {}) {
   const args = [winPath(join(fixtures, 'tesmarind-launcher-setup.exe')), '/S', '/currentuser'];
   // NSIS reads /D= only as the last argument, and only unquoted (no spaces here).
   if (folder) args.push('/D=' + folder);
-  const r = await wine(args, { env });
-  if (r.code !== 0) throw new Error(`the launcher fixture's installer ended with ${r.code}: ${r.stderr}`);
+  const installed = folder ? prefixPath(folder) : await perUserInstallFolder();
+  await wineRetried('installing the launcher fixture', args,
+    (r) => r.code === 0 && existsSync(join(installed, 'Tesmarind Launcher.exe')),
+    { run: (a, options) => wine(a, { ...options, env }) });
+}
+
+// The Linux path of a Windows path on the prefix's drive C.
+export function prefixPath(windowsPath) {
+  const m = /^C:\\(.*)$/i.exec(windowsPath);
+  if (!m) throw new Error(`${windowsPath} is not on drive C`);
+  return join(prefix, 'drive_c', ...m[1].split('\\'));
+}
+
+// A hold on the launcher fixture's installer (TESMARIND_FIXTURE_HOLD in the
+// environment of whoever starts it): installed, it keeps running until
+// `release()`, so that checks made while it runs never race its end, however
+// slow the machine. `done()` (the scenario's end) removes the hold; an
+// installer still held then is ended by the next resetPrefix.
+export async function installerHold() {
+  await mkdir(join(root, 'build', 'tmp'), { recursive: true });
+  const dir = await mkdtemp(join(root, 'build', 'tmp', 'hold-'));
+  const file = join(dir, 'release');
+  const release = () => writeFile(file, '');
+  return {
+    env: { TESMARIND_FIXTURE_HOLD: winPath(file) }, release,
+    done: () => rm(dir, { recursive: true, force: true }),
+  };
 }
 
 // Starts a Windows program in the prefix and leaves it running; `exited`
@@ -256,19 +347,28 @@ export function startProgram(program, args = [], { env = {} } = {}) {
   return { exited, running: () => child.exitCode === null && child.signalCode === null };
 }
 
-// Ends the Windows programs of that file name as Task Manager would.
+// Ends the Windows programs of that file name as Task Manager would; done
+// when none of them runs any longer in the prefix.
 export async function endProgram(fileName) {
-  const r = await wine(['taskkill', '/F', '/IM', fileName]);
-  if (r.code !== 0) throw new Error(`taskkill ${fileName} failed: ${r.stdout} ${r.stderr}`);
+  await wineRetried(`taskkill /F /IM ${fileName}`, ['taskkill', '/F', '/IM', fileName],
+    () => until(`${fileName} to end`, async () => (await winePids(fileName)).length === 0, 5000, 100).then(() => true, () => false));
 }
 
 // Wine has no desktop shell window, which a program started from bash (and so
 // elevated under Wine) needs to start the launcher unelevated: the fixture
 // stands in for it (for 2 minutes at most), as the desktop does on Windows.
+// It is ready once it says its window is the shell window.
 export async function startDesktopShell() {
-  const shell = startProgram(winPath(join(fixtures, 'desktop-shell.exe')));
-  await sleep(1500);
-  if (!shell.running()) throw new Error(`the desktop shell stand-in ended with ${await shell.exited}`);
+  await mkdir(join(root, 'build', 'tmp'), { recursive: true });
+  const dir = await mkdtemp(join(root, 'build', 'tmp', 'shell-'));
+  const ready = join(dir, 'ready');
+  const shell = startProgram(winPath(join(fixtures, 'desktop-shell.exe')), [], { env: { TESMARIND_SHELL_READY: winPath(ready) } });
+  try {
+    await until('the desktop shell stand-in to be the shell window', () => existsSync(ready) || !shell.running(), 30000, 50);
+    if (!existsSync(ready)) throw new Error(`the desktop shell stand-in ended with ${await shell.exited}`);
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
   return shell;
 }
 
@@ -326,7 +426,7 @@ export async function launchSetup({ release, env = {}, locale = 'en-US', program
     async stop() {
       if (child.exitCode === null) {
         try { process.kill(-child.pid, 'SIGTERM'); } catch {}
-        await Promise.race([exited, sleep(5000)]);
+        await within(exited, 5000);
       }
       await runtime.stop();
     },
@@ -389,13 +489,16 @@ export async function pressOnNativeWindow(keys) {
 export async function keysOnProgramWindow(keys) {
   const once = () => new Promise((resolve) => execFile('xdotool', ['search', '--onlyvisible', '--name',
     '^Tesmarind Launcher$', 'mousemove', '--window', '%1', '400', '30', 'sleep', '0.3', 'key', keys],
-  { timeout: 20000 }, (error, stdout, stderr) => resolve({ code: error ? 1 : 0, stderr })));
+  { timeout: 20000 }, (error, stdout, stderr) => resolve({ code: error ? (error.code ?? 1) : 0, stderr })));
   // xdotool under Xvfb without a window manager now and then fails to read the focus.
   let r;
   for (let attempt = 0; attempt < 3; attempt++) {
+    if (attempt) {
+      logRetry('keysOnProgramWindow', `exit ${r.code}`, `xdotool key ${keys}: ${r.stderr}`);
+      await sleep(500);
+    }
     r = await once();
     if (r.code === 0) return;
-    await sleep(500);
   }
   throw new Error(`xdotool failed: ${r.stderr}`);
 }

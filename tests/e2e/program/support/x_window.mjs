@@ -7,7 +7,9 @@
 import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { join } from 'node:path';
-import { root, until, wine, sleep, build, winPath, resetPrefix, launchSetup, pageAt } from './program.mjs';
+import {
+  root, until, wine, wineRetried, restartWineServer, sleep, build, winPath, resetPrefix, launchSetup, pageAt,
+} from './program.mjs';
 
 const title = '^Tesmarind Launcher$';
 
@@ -20,22 +22,41 @@ export function run(command, args, { timeoutMs = 20000, encoding = 'utf8' } = {}
 
 export const xdotool = (...args) => run('xdotool', args);
 
-// The next wineserver (resetPrefix starts one) takes this DPI; `inPrefix`
-// runs wine in another prefix than the tests'.
+// The next wineserver of the prefix takes this DPI (Wine reads LogPixels when
+// its server starts); done once the registry reads it back. `inPrefix` runs
+// wine in another prefix than the tests'.
 export async function setSystemDpi(dpi, inPrefix = wine) {
-  const r = await inPrefix(['reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD',
-    '/d', String(dpi), '/f']);
-  if (r.code !== 0) throw new Error('cannot set LogPixels: ' + r.stderr);
+  const key = 'HKCU\\Control Panel\\Desktop';
+  await wineRetried(`setting LogPixels to ${dpi}`, ['reg', 'add', key, '/v', 'LogPixels', '/t', 'REG_DWORD',
+    '/d', String(dpi), '/f'], (r) => r.code === 0, { run: inPrefix });
+  const hex = `0x${dpi.toString(16)}`;
+  await wineRetried(`reading LogPixels back as ${dpi}`, ['reg', 'query', key, '/v', 'LogPixels'],
+    (r) => new RegExp(`LogPixels\\s+REG_DWORD\\s+${hex}\\s*$`, 'im').test(r.stdout), { run: inPrefix });
+}
+
+// The tests' prefix at this system DPI: written, checked and taken up by a
+// new server (which ends every Wine program of the prefix).
+export async function useSystemDpi(dpi) {
+  await setSystemDpi(dpi);
+  await restartWineServer();
 }
 
 // The program's window as Windows reports it (window_probe.exe: rectangle,
-// client size, styles, DPI, work area, iconic, in a move loop), or null.
+// client size, styles, DPI, work area, iconic, in a move loop), or null when
+// there is none. A probe that gave no answer is asked again; never read as
+// "no window".
 export async function readWindow() {
-  const r = await wine([winPath(join(build, 'window_probe.exe')), 'TesmarindSetupWindow', 'Tesmarind Launcher'],
-    { timeoutMs: 20000 });
-  const line = r.stdout.split(/\r?\n/).find((l) => l.startsWith('{'));
-  const window = line ? JSON.parse(line) : null;
-  return window?.found ? window : null;
+  const parsed = (r) => {
+    const line = r.stdout.split(/\r?\n/).find((l) => l.startsWith('{'));
+    try { return line ? JSON.parse(line) : null; } catch { return null; }
+  };
+  const r = await wineRetried('window_probe', [winPath(join(build, 'window_probe.exe')), 'TesmarindSetupWindow', 'Tesmarind Launcher'],
+    (answer) => {
+      const window = parsed(answer);
+      return window && (window.found ? answer.code === 0 : answer.code === 1);
+    }, { timeoutMs: 20000 });
+  const window = parsed(r);
+  return window.found ? window : null;
 }
 
 // The desktop's colour behind every window: a tile of it as the root
