@@ -64,6 +64,8 @@ else()
   set_tests_properties(release_host_stop PROPERTIES FIXTURES_CLEANUP release_host)
   gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
                        PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED release_host)
+  # After discovery (the include files run in order): what the tests share.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_SOURCE_DIR}/cmake/win_test_locks.cmake)
   # Small programs the Windows tests start as second processes:
   # tests/fixtures/programs/x_win.cpp becomes x.exe beside win_tests.exe.
   file(GLOB fixture_programs CONFIGURE_DEPENDS tests/fixtures/programs/*_win.cpp)
