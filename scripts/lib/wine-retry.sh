@@ -17,15 +17,17 @@ wine_retried() {
   local what=$1 check=$2
   shift 2
   [ "${1:-}" = "--" ] && shift
-  local tries=${TESMARIND_WINE_TRIES:-4} attempt rc out answers reason
+  local tries=${TESMARIND_WINE_TRIES:-4} attempt rc out err answers reason
   out=$(mktemp)
+  err=$(mktemp)
   answers=$(mktemp)
   for ((attempt = 1; attempt <= tries; attempt++)); do
     rc=0
-    "$@" </dev/null >"$out" 2>&1 || rc=$?
+    "$@" </dev/null >"$out" 2>"$err" || rc=$?
     if "$check" "$out" "$rc"; then
       cat "$out"
-      rm -f "$out" "$answers"
+      cat "$err" >&2
+      rm -f "$out" "$err" "$answers"
       return 0
     fi
     if [ "$rc" -ne 0 ]; then
@@ -35,7 +37,7 @@ wine_retried() {
     else
       reason="empty answer"
     fi
-    { echo "--- $what, attempt $attempt ($reason):"; cat "$out"; } >>"$answers"
+    { echo "--- $what, attempt $attempt ($reason):"; cat "$out" "$err"; } >>"$answers"
     if ((attempt < tries)); then
       retry_log wine_retried "$reason" "$what: $*"
       sleep "$attempt"
@@ -43,6 +45,6 @@ wine_retried() {
   done
   echo "wine_retried: $what refused after $tries attempts:" >&2
   cat "$answers" >&2
-  rm -f "$out" "$answers"
+  rm -f "$out" "$err" "$answers"
   return 1
 }

@@ -23,7 +23,7 @@ stamp="$WINEPREFIX/.tesmarind-trusted-$sha1"
 key_absent() { [ "$2" -ne 0 ] && grep -q 'Unable to find' "$1"; }
 delete_and_query() {
   wine reg delete "$key" /f >/dev/null 2>&1 || true
-  wine reg query "$key"
+  wine reg query "$key" 2>&1
 }
 if [ "$remove" = 1 ]; then
   rm -f "$stamp"
@@ -46,7 +46,7 @@ expected=$(tr -d ',' <<<"$blob" | tr a-f A-F)
 blob_stored() { [ "$2" -eq 0 ] && tr -d ' \r\n' <"$1" | grep -q "REG_BINARY$expected"; }
 import_and_query() {
   wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1 || return $?
-  wine reg query "$key" /v Blob
+  wine reg query "$key" /v Blob 2>&1
 }
 wine_retried "trust the test CA" blob_stored -- import_and_query >/dev/null
 touch "$stamp"
