@@ -11,6 +11,8 @@ if(NOT WIN32)
   add_test(NAME layer_check
            COMMAND ${TESMARIND_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/layer_check_test.py
                    ${CMAKE_SOURCE_DIR}/cmake/layer_check.py ${layer_order} ${CMAKE_SOURCE_DIR}/src)
+  # The test runner's own helpers (retries and their log, the timing table).
+  add_test(NAME runner_scripts COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/lib/runner_test.sh)
 endif()
 
 file(GLOB_RECURSE ALL_TESTS CONFIGURE_DEPENDS tests/*_test.cpp)

@@ -3,7 +3,8 @@
 # now and then answer nothing. This runs COMMAND (stdin closed), keeps it only
 # when CHECK, a bash function given the output file and the exit code, accepts
 # the answer, and otherwise tries again after a pause, a bounded number of
-# times ($TESMARIND_WINE_TRIES, 4), logging each retry. The accepted answer is
+# times ($TESMARIND_WINE_TRIES, 4; pauses of 1, 2, 3 s, scaled by
+# $TESMARIND_WINE_PAUSE), logging each retry. The accepted answer is
 # printed on stdout; when every attempt is refused, all answers go to stderr
 # and the status is 1.
 source "$(dirname "${BASH_SOURCE[0]}")/retry-log.sh"
@@ -40,7 +41,7 @@ wine_retried() {
     { echo "--- $what, attempt $attempt ($reason):"; cat "$out" "$err"; } >>"$answers"
     if ((attempt < tries)); then
       retry_log wine_retried "$reason" "$what: $*"
-      sleep "$attempt"
+      sleep "$((attempt * ${TESMARIND_WINE_PAUSE:-1}))"
     fi
   done
   echo "wine_retried: $what refused after $tries attempts:" >&2
