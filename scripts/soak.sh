@@ -87,7 +87,7 @@ for ((round = 1; round <= rounds; round++)); do
     [ -f "$logs/windows-test.xml" ] && python3 scripts/lib/times.py ctest-failures "$logs/windows-test.xml" >>"$logs/failures.tsv"
     wineserver -k >/dev/null 2>&1
     t=$(now)
-    fresh_prefix "$TESMARIND_BUILD/e2e-prefix"
+    for p in e2e-prefix e2e-double-prefix; do fresh_prefix "$TESMARIND_BUILD/$p"; done
     export TESMARIND_E2E_TIMES="$root/$logs/e2e-times.tsv"
     : >"$TESMARIND_E2E_TIMES"
     e2e_tier "$logs/e2e.log" >/dev/null

@@ -106,7 +106,9 @@ fi
 # it, in a fresh copy of the pristine prefix.
 if [ -x scripts/e2e.sh ]; then
   t=$(now)
-  [ "$windows_built" = 1 ] && fresh_prefix "$TESMARIND_BUILD/e2e-prefix"
+  if [ "$windows_built" = 1 ]; then
+    for p in e2e-prefix e2e-double-prefix; do fresh_prefix "$TESMARIND_BUILD/$p"; done
+  fi
   export TESMARIND_E2E_TIMES="$root/build/logs/e2e-times.tsv"
   : >"$TESMARIND_E2E_TIMES"
   e2e_tier build/logs/e2e.log

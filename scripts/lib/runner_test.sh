@@ -78,7 +78,8 @@ check "a test over half its limit is listed as such" \
 check "a failed CTest test gives its first error line" \
   '[ "$(python3 "$lib/times.py" ctest-failures "$work/ctest.xml")" = "$(printf "Broken.Case\tC:\\\\src\\\\x_test.cpp(12): error: Expected equality of these values:")" ]'
 
-# Node's side: the reporter takes the limit from the test's diagnostic.
+# Node's side: the reporter takes the limit from the test's diagnostic, and
+# writes each line as it goes (a forced exit never ends its loop).
 cat >"$work/sample.test.mjs" <<'EOF'
 import { test, describe } from 'node:test';
 function scenario(name, limitMs, fn) {
@@ -90,7 +91,7 @@ describe('group', () => {
 });
 test('fails', () => { throw new Error('the reason'); });
 EOF
-TESMARIND_ROOT="$work" node --test --test-reporter=tap --test-reporter-destination="$work/tap.log" \
+TESMARIND_ROOT="$work" node --test --test-force-exit --test-reporter=tap --test-reporter-destination="$work/tap.log" \
   --test-reporter="$lib/times-reporter.mjs" --test-reporter-destination="$work/e2e.tsv" "$work/sample.test.mjs" >/dev/null 2>&1
 check "node's tests with their declared limits" \
   '[ "$(cut -f1,2,4 "$work/e2e.tsv")" = "$(printf "e2e\tsample.test.mjs > group > limited\t4.0\ne2e\tsample.test.mjs > group > unlimited\t\ne2e\tsample.test.mjs > fails\t")" ]'

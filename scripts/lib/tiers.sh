@@ -103,6 +103,7 @@ fresh_prefix() {
 # writes its "tier" line to build/logs/background.txt.
 start_background_builds() {
   : >build/logs/background.txt
+  rm -f build/logs/release-check.done build/logs/tsan-build.status
   (
     t=$(now)
     nice -n 19 scripts/release-check.sh >build/logs/release-check.log 2>&1
@@ -118,7 +119,6 @@ start_background_builds() {
     tier_done "tsan build" "$t" >>build/logs/background.txt
   ) &
   background_pid=$!
-  rm -f build/logs/release-check.done build/logs/tsan-build.status
 }
 
 # wait_background release-check|tsan

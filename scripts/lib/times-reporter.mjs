@@ -7,26 +7,34 @@ import { relative } from 'node:path';
 
 const clean = (text) => String(text).replace(/[\t\r\n]+/g, ' ');
 
+const line = (r) => `e2e\t${r.name}\t${r.seconds.toFixed(2)}\t${r.limit === undefined ? '' : (r.limit / 1000).toFixed(1)}\n`;
+
 export default async function* timesReporter(source) {
   const root = process.env.TESMARIND_ROOT || process.cwd();
   const key = (file, nesting) => `${file ?? ''}\0${nesting}`;
   // Names of the tests under way, by file and depth, to name nested tests.
   const open = new Map();
-  // Node reports a test's own diagnostics right after its result (at its
-  // depth); an earlier report (one level deeper) is kept until the result.
-  const finished = new Map();
+  // Node reports a test's own diagnostics right after its result, at its
+  // depth (an earlier report, one level deeper, is kept until the result):
+  // a result is written once the next other event comes, since a run that
+  // ends by --test-force-exit never reaches the end of this loop.
+  let pending = [];
   const early = new Map();
-  const records = [];
+  const flush = function* () {
+    for (const r of pending) if (!r.suite) yield line(r);
+    pending = [];
+  };
   for await (const { type, data } of source) {
+    const limit = type === 'test:diagnostic' && /^limit-ms (\d+)$/.exec(String(data.message));
+    if (limit) {
+      const record = pending.find((r) => r.key === key(data.file, data.nesting));
+      if (record) record.limit = Number(limit[1]);
+      else early.set(key(data.file, data.nesting - 1), Number(limit[1]));
+      continue;
+    }
+    yield* flush();
     if (type === 'test:start') {
       open.set(key(data.file, data.nesting), data.name);
-      finished.delete(key(data.file, data.nesting));
-    } else if (type === 'test:diagnostic') {
-      const m = /^limit-ms (\d+)$/.exec(String(data.message));
-      if (!m) continue;
-      const record = finished.get(key(data.file, data.nesting));
-      if (record) record.limit = Number(m[1]);
-      else early.set(key(data.file, data.nesting - 1), Number(m[1]));
     } else if (type === 'test:pass' || type === 'test:fail') {
       const k = key(data.file, data.nesting);
       const parents = [];
@@ -35,20 +43,15 @@ export default async function* timesReporter(source) {
         if (name !== undefined) parents.push(name);
       }
       const file = data.file ? relative(root, data.file) : '';
-      const record = {
+      pending.push({
+        key: k,
         name: [file, ...parents, data.name].filter(Boolean).map(clean).join(' > '),
         seconds: (data.details?.duration_ms ?? 0) / 1000,
         limit: early.get(k),
         suite: data.details?.type === 'suite',
-      };
+      });
       early.delete(k);
-      finished.set(k, record);
-      records.push(record);
     }
   }
-  for (const r of records) {
-    if (r.suite) continue;
-    const limit = r.limit === undefined ? '' : (r.limit / 1000).toFixed(1);
-    yield `e2e\t${r.name}\t${r.seconds.toFixed(2)}\t${limit}\n`;
-  }
+  yield* flush();
 }
