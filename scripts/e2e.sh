@@ -14,11 +14,11 @@ export TESMARIND_ROOT="$root"
 # The page's font and artwork are generated, not committed.
 tools/page_assets/make_page_assets.sh || { echo "# pass 0"; echo "# fail 1"; exit 1; }
 mkdir -p build/artifacts build/logs
-times=${TESMARIND_E2E_TIMES:-$root/build/logs/e2e-times.tsv}
+export TESMARIND_E2E_TIMES=${TESMARIND_E2E_TIMES:-$root/build/logs/e2e-times.tsv}
 # --test-force-exit is a backstop only: a file whose tests are done but whose
 # event loop is still held (a timer, a socket) would otherwise wait; what holds
 # a file is a leak to mend in the file (see tests/e2e/README.md).
 exec node --test --test-concurrency=1 --test-force-exit \
   --test-reporter=tap --test-reporter-destination=stdout \
-  --test-reporter="$root/scripts/lib/times-reporter.mjs" --test-reporter-destination="$times" \
+  --test-reporter="$root/scripts/lib/times-reporter.mjs" --test-reporter-destination=/dev/null \
   "${files[@]}"

@@ -91,8 +91,8 @@ describe('group', () => {
 });
 test('fails', () => { throw new Error('the reason'); });
 EOF
-TESMARIND_ROOT="$work" node --test --test-force-exit --test-reporter=tap --test-reporter-destination="$work/tap.log" \
-  --test-reporter="$lib/times-reporter.mjs" --test-reporter-destination="$work/e2e.tsv" "$work/sample.test.mjs" >/dev/null 2>&1
+TESMARIND_ROOT="$work" TESMARIND_E2E_TIMES="$work/e2e.tsv" node --test --test-force-exit --test-reporter=tap --test-reporter-destination=stdout \
+  --test-reporter="$lib/times-reporter.mjs" --test-reporter-destination=/dev/null "$work/sample.test.mjs" >"$work/tap.log" 2>&1
 check "node's tests with their declared limits" \
   '[ "$(cut -f1,2,4 "$work/e2e.tsv")" = "$(printf "e2e\tsample.test.mjs > group > limited\t4.0\ne2e\tsample.test.mjs > group > unlimited\t\ne2e\tsample.test.mjs > fails\t")" ]'
 check "a failed node test gives its reason" \

@@ -3,6 +3,11 @@
 // empty). The limit is what the test declared through the diagnostic
 // "limit-ms N" (tests/e2e/support/limits.mjs); the seconds are node's own
 // duration of the test. A test's name is its file and its parents' names.
+// The lines go to the file named by TESMARIND_E2E_TIMES, appended in one
+// synchronous write each: node's asynchronous reporter destinations lose
+// their last lines when --test-force-exit ends the process. Without the
+// variable they go to the reporter's destination.
+import { appendFileSync } from 'node:fs';
 import { relative } from 'node:path';
 
 const clean = (text) => String(text).replace(/[\t\r\n]+/g, ' ');
@@ -20,8 +25,13 @@ export default async function* timesReporter(source) {
   // ends by --test-force-exit never reaches the end of this loop.
   let pending = [];
   const early = new Map();
+  const file = process.env.TESMARIND_E2E_TIMES;
   const flush = function* () {
-    for (const r of pending) if (!r.suite) yield line(r);
+    for (const r of pending) {
+      if (r.suite) continue;
+      if (file) appendFileSync(file, line(r));
+      else yield line(r);
+    }
     pending = [];
   };
   for await (const { type, data } of source) {
