@@ -11,7 +11,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source scripts/lib/tiers.sh
 
+# Package installation (a fresh machine's share of the run, timed apart).
+t=$(now)
 scripts/bootstrap.sh || { fail_build "bootstrap failed"; summary; exit 1; }
+tier_done bootstrap "$t"
 
 mkdir -p build/logs
 jobs=$(nproc)
