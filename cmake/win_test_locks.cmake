@@ -10,8 +10,9 @@
 #                   go to the window under the pointer
 #   webview2        Edge Update's client records, which one suite asserts are
 #                   absent while another writes them (the stand-in bootstrapper)
-#   launcher        running launcher copies (tests wait until none runs) and
-#                   the launcher's install records in both hives
+#   launcher        running launcher copies (tests wait until none runs), the
+#                   launcher's install records in both hives, and the mutex its
+#                   installer holds while it runs (another installer's sign)
 #   desktop-shell   the one shell window of the desktop (GetShellWindow) and the
 #                   viewers the shell starts, which the licence test ends
 set(tesmarind_suite_locks
@@ -23,7 +24,7 @@ set(tesmarind_suite_locks
   "WindowPrerequisiteUi=display"
   "DetectWebView2Registry=webview2"
   "ShellTest=launcher,desktop-shell"
-  "ShellAccessWin=desktop-shell"
+  "ShellAccessWin=desktop-shell,launcher"
   "ProcessListWin=launcher"
   "ProgramRunner=launcher"
   "InstallerRun=launcher")

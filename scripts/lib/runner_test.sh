@@ -80,11 +80,18 @@ check "a failed CTest test gives its first error line" \
 
 # Node's side: the reporter takes the limit from the test's diagnostic, and
 # writes each line as it goes (a forced exit never ends its loop).
-cat >"$work/sample.test.mjs" <<'EOF'
-import { test, describe } from 'node:test';
-function scenario(name, limitMs, fn) {
+# The helper sits in a file of its own, as the whole-program tests' does: the
+# lines still name the test's file.
+mkdir -p "$work/support"
+cat >"$work/support/limits.mjs" <<'EOF'
+import { test } from 'node:test';
+export function scenario(name, limitMs, fn) {
   return test(name, { timeout: limitMs }, async (t) => { t.diagnostic(`limit-ms ${limitMs}`); return fn(t); });
 }
+EOF
+cat >"$work/sample.test.mjs" <<'EOF'
+import { test, describe } from 'node:test';
+import { scenario } from './support/limits.mjs';
 describe('group', () => {
   scenario('limited', 4000, async () => {});
   test('unlimited', () => {});

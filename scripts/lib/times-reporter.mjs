@@ -34,7 +34,16 @@ export default async function* timesReporter(source) {
     }
     pending = [];
   };
+  // A test's own file: its events name where test() was called, which for a
+  // test made by a shared helper (scenario) is the helper's file. Files run
+  // one after another (--test-concurrency=1); each starts with an event that
+  // names the file itself.
+  let current;
+  const fileOf = (data) => (data.file?.endsWith('.test.mjs') || current === undefined ? data.file : current);
   for await (const { type, data } of source) {
+    if ((type === 'test:dequeue' || type === 'test:start') && data.nesting === 0 && data.name === data.file) {
+      current = data.file;
+    }
     const limit = type === 'test:diagnostic' && /^limit-ms (\d+)$/.exec(String(data.message));
     if (limit) {
       const record = pending.find((r) => r.key === key(data.file, data.nesting));
@@ -44,15 +53,16 @@ export default async function* timesReporter(source) {
     }
     yield* flush();
     if (type === 'test:start') {
-      open.set(key(data.file, data.nesting), data.name);
+      open.set(key(fileOf(data), data.nesting), data.name);
     } else if (type === 'test:pass' || type === 'test:fail') {
       const k = key(data.file, data.nesting);
+      const own = fileOf(data);
       const parents = [];
       for (let n = 0; n < data.nesting; n++) {
-        const name = open.get(key(data.file, n));
+        const name = open.get(key(own, n));
         if (name !== undefined) parents.push(name);
       }
-      const file = data.file ? relative(root, data.file) : '';
+      const file = own ? relative(root, own) : '';
       pending.push({
         key: k,
         name: [file, ...parents, data.name].filter(Boolean).map(clean).join(' > '),
