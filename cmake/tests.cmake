@@ -11,6 +11,8 @@ if(NOT WIN32)
   add_test(NAME layer_check
            COMMAND ${TESMARIND_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/layer_check_test.py
                    ${CMAKE_SOURCE_DIR}/cmake/layer_check.py ${layer_order} ${CMAKE_SOURCE_DIR}/src)
+  # The test runner's own helpers (retries and their log, the timing table).
+  add_test(NAME runner_scripts COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/lib/runner_test.sh)
 endif()
 
 file(GLOB_RECURSE ALL_TESTS CONFIGURE_DEPENDS tests/*_test.cpp)
@@ -64,6 +66,8 @@ else()
   set_tests_properties(release_host_stop PROPERTIES FIXTURES_CLEANUP release_host)
   gtest_discover_tests(win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
                        PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED release_host)
+  # After discovery (the include files run in order): what the tests share.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_SOURCE_DIR}/cmake/win_test_locks.cmake)
   # Small programs the Windows tests start as second processes:
   # tests/fixtures/programs/x_win.cpp becomes x.exe beside win_tests.exe.
   file(GLOB fixture_programs CONFIGURE_DEPENDS tests/fixtures/programs/*_win.cpp)

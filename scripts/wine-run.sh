@@ -12,16 +12,10 @@ source "$here/wine-env.sh"
 "$here/wine-warm.sh"
 if [ "${2:-}" = "--gtest_list_tests" ]; then
   # The whole tier hangs on this list, and listing is harmless to repeat: a
-  # Wine start that fails or prints nothing once is tried again before CTest
-  # gives up on every test.
-  for attempt in 1 2 3; do
-    if list=$(wine "$@") && [ -n "$list" ]; then
-      printf '%s\n' "$list"
-      exit 0
-    fi
-    echo "wine-run: listing the tests of $1 gave nothing (attempt $attempt)" >&2
-    sleep 2
-  done
-  exit 1
+  # Wine start that fails or prints nothing once is tried again (and counted)
+  # before CTest gives up on every test.
+  source "$here/lib/wine-retry.sh"
+  wine_retried "list the tests of $(basename "$1")" wine_answered -- wine "$@"
+  exit
 fi
 exec wine "$@"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 
+#include "common/handles_win.hpp"
 #include "lib/engine_factory_win.hpp"
 #include "procs/file_system_access_win.hpp"
 #include "procs/folder_rules.hpp"
@@ -147,28 +147,48 @@ TEST(ShellAccessWin, DesktopFoldersOfBothScopes) {
   EXPECT_FALSE(samePath(*user, *all));
 }
 
-// Kills the programs a test made the shell start (the text editor).
-// Ends the viewers the test opened: notepad, and the explorer the elevated way
-// goes through. Under Wine they hold the test's output pipe open, so CTest
-// would wait for them; they may appear late on a loaded machine, so the sweep
-// repeats until two rounds in a row find nothing (at most about 10 s).
-void stopNewProcesses(const std::set<DWORD>& before) {
-  int quiet = 0;
-  for (int round = 0; round < 40 && quiet < 2; ++round) {
-    bool found = false;
-    for (const ProcessEntry& p : buildProcessList()->listProcesses()) {
-      if (before.contains(p.pid) || (p.name != "notepad.exe" && p.name != "explorer.exe")) continue;
-      if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.pid)) {
-        TerminateProcess(h, 0);
-        WaitForSingleObject(h, 2000);
-        CloseHandle(h);
-        found = true;
-      }
-    }
-    quiet = found ? 0 : quiet + 1;
-    Sleep(250);
+// Every process this test starts from here on, and every process those
+// start (the viewers, the shell stand-in, the explorer the elevated way goes
+// through): a job that this process joins, which its descendants join too.
+// Under Wine a viewer holds the test's output pipe open, so CTest would wait
+// for it until its time limit; ending the job's other members when the test
+// is done needs no guess of how late a viewer may appear, since each is in the
+// job from its start.
+class Descendants {
+ public:
+  Descendants() : job_(CreateJobObjectW(nullptr, nullptr)) {
+    joined_ = job_ && AssignProcessToJobObject(job_.get(), GetCurrentProcess());
   }
-}
+  bool joined() const { return joined_; }
+
+  // Ends every member but this process; true once they are all gone (the
+  // bound is only against a hang).
+  bool endAll() {
+    for (int round = 0; round < 100; ++round) {
+      struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[63];
+      } ids{};
+      ids.list.NumberOfAssignedProcesses = 64;
+      if (!QueryInformationJobObject(job_.get(), JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return false;
+      if (ids.list.NumberOfProcessIdsInList <= 1) return true;
+      for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+        const auto pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
+        if (pid == GetCurrentProcessId()) continue;
+        if (const UniqueHandle h{OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)}) {
+          TerminateProcess(h.get(), 0);
+          WaitForSingleObject(h.get(), 2000);
+        }
+      }
+      Sleep(100);
+    }
+    return false;
+  }
+
+ private:
+  UniqueHandle job_;
+  bool joined_ = false;
+};
 
 TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
   // The project's Wine prefix has no ".txt" association; Windows always does.
@@ -187,8 +207,8 @@ TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
     std::sort(found.begin(), found.end());
     return found;
   };
-  std::set<DWORD> before;
-  for (const ProcessEntry& p : buildProcessList()->listProcesses()) before.insert(p.pid);
+  Descendants started;
+  ASSERT_TRUE(started.joined());
 
   EXPECT_TRUE(buildShellAccess(false, workFoldersUnder(temp.path()))->showLicence());
   {
@@ -215,8 +235,7 @@ TEST(ShellAccessWin, LicenceIsWrittenByteForByteIntoANewFolderEachTime) {
   EXPECT_FALSE(buildShellAccess(false, [] { return std::optional<std::string>(); })->showLicence());
   EXPECT_FALSE(buildShellAccess(false, [&] { return std::optional<std::string>(temp.sub("missing")); })->showLicence());
   EXPECT_FALSE(buildShellAccess(false, workFoldersUnder(temp.sub("no such root")))->showLicence());
-  Sleep(1000);
-  stopNewProcesses(before);
+  EXPECT_TRUE(started.endAll()) << "a viewer outlived the test";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/handles_win.hpp"
 #include "support/host_side_win.hpp"
 #include "support/prereq_assets_win.hpp"
 
@@ -30,6 +31,26 @@ int countLines(const std::string& path, const std::string& what) {
   return n;
 }
 
+// The job's processes still running, by name, for a failure message.
+std::string members(HANDLE job) {
+  struct {
+    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+    ULONG_PTR more[15];
+  } ids{};
+  ids.list.NumberOfAssignedProcesses = 16;
+  if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return "(no list)";
+  std::string out;
+  for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+    wchar_t path[MAX_PATH] = L"?";
+    DWORD size = MAX_PATH;
+    if (const UniqueHandle h{
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(ids.list.ProcessIdList[i]))})
+      QueryFullProcessImageNameW(h.get(), 0, path, &size);
+    out += fromWide(path) + "; ";
+  }
+  return out;
+}
+
 TEST_P(StartFailureScreen, ExitsWithOneAndRestartsOnlyOnRetry) {
   const Case& c = GetParam();
   const std::string web = std::string(TESMARIND_SOURCE_DIR) + "/web";
@@ -42,12 +63,25 @@ TEST_P(StartFailureScreen, ExitsWithOneAndRestartsOnlyOnRetry) {
                           c.window ? toWide(test::windowsPath(web + "/fonts/Poppins-Medium.ttf")).c_str() : L"");
   SetEnvironmentVariableW(L"TESMARIND_PROBE_CHILD", nullptr);
 
+  // The probe runs in a job of its own, which the instance Retry starts joins
+  // too: once the probe has ended, the job's count of processes says for
+  // certain whether a new instance was started, and its active count when
+  // that instance is done (no time window to beat on a slow machine).
+  // Wine starts the desktop's process (explorer.exe) for the first program of
+  // a server that needs a desktop: asked for here, it starts outside the job.
+  ASSERT_TRUE(GetDesktopWindow());
+  const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+  ASSERT_TRUE(job);
   std::wstring line = L"\"" + toWide(test::windowsPath(TESMARIND_START_FAILURE_PROBE)) + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(pi.hThread);
+  ASSERT_TRUE(
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi));
+  const UniqueHandle probe(pi.hProcess);
+  const UniqueHandle probeThread(pi.hThread);
+  ASSERT_TRUE(AssignProcessToJobObject(job.get(), probe.get()));
+  ASSERT_NE(ResumeThread(probeThread.get()), static_cast<DWORD>(-1));
 
   // Wait until the screen (or the box) shows, then answer with the pointer over it.
   bool shown = false;
@@ -58,17 +92,23 @@ TEST_P(StartFailureScreen, ExitsWithOneAndRestartsOnlyOnRetry) {
   EXPECT_TRUE(shown);
   std::this_thread::sleep_for(300ms);
   test::runOnHost("xdotool " + test::mousemoveToScreenCentre() + " sleep 0.2 key --delay 100 " + std::string(c.keys));
-  if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
-    TerminateProcess(pi.hProcess, 99);
+  if (WaitForSingleObject(probe.get(), 20000) != WAIT_OBJECT_0) {
+    TerminateJobObject(job.get(), 99);
     FAIL() << "the probe did not end";
   }
   DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
+  GetExitCodeProcess(probe.get(), &code);
   EXPECT_EQ(code, 1u);
-  // A new instance logs itself at once; give it time to show up (or not).
-  for (int i = 0; i < 40 && countLines(log, "child") < c.children; ++i) std::this_thread::sleep_for(100ms);
-  std::this_thread::sleep_for(500ms);
+  // The probe started any new instance before it ended; that instance logs
+  // itself and ends at once. The bound is only against a hang.
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &info, sizeof info, nullptr));
+    if (info.ActiveProcesses == 0) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(info.ActiveProcesses, 0u) << "the new instance did not end: " << members(job.get());
+  EXPECT_EQ(info.TotalProcesses, static_cast<DWORD>(1 + c.children)) << members(job.get());
   EXPECT_EQ(countLines(log, "parent"), 1);
   EXPECT_EQ(countLines(log, "child"), c.children);
 }
