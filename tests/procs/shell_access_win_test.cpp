@@ -111,6 +111,10 @@ TEST_F(ShellTest, ElevatedOpenGoesThroughExplorerUnderTheDesktopShell) {
   EXPECT_EQ(log().find("ppid=" + std::to_string(GetCurrentProcessId()) + " "), std::string::npos) << log();
   EXPECT_NE(log().find("elevated=0 "), std::string::npos) << log();
   EXPECT_EQ(log().find("elevated=1 "), std::string::npos) << log();
+  // The stand-in records the programs under it on its own timer: the
+  // launcher's line may come a moment after the launcher has logged itself.
+  EXPECT_TRUE(test::waitUntil(
+      [&] { return test::readFileText(temp.sub("shell.txt")).find("Tesmarind Launcher.exe ") != std::string::npos; }));
   const std::string shell = test::readFileText(temp.sub("shell.txt"));
   EXPECT_NE(shell.find("explorer.exe elevated=0"), std::string::npos) << shell;
   EXPECT_NE(shell.find("Tesmarind Launcher.exe elevated=0"), std::string::npos) << shell;
