@@ -52,6 +52,7 @@ function bounded(promise, ms, what) {
 // navigation was aborted or replaced by another (as the host may ask).
 const documentGone = /Execution context was destroyed|Cannot find context with specified id|frame was detached|Inspected target navigated/i;
 const pageSwapped = /Not attached to an active page/i;
+const noPicture = /Unable to capture screenshot/i;
 const navigationOutcome = /net::ERR_|interrupted by another navigation|frame was detached/i;
 
 // What every page sees before any of the host's document-creation scripts:
@@ -380,8 +381,11 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         // page; the new document's first change brings the next picture.
         if (frames.stopped) return;
         if (pageSwapped.test(e.message)) return frames.lost.push(e.message);
-        // What the page was doing, for a capture that never came back.
+        // A document that committed while its capture waited its turn may not
+        // be drawn yet, and so has no picture; its first frame brings the next.
         const committed = view.events.findLast((x) => x.event === 'committed');
+        if (noPicture.test(e.message) && committed?.atMs >= started) return frames.lost.push(e.message);
+        // What the page was doing, for a capture that never came back.
         const b = view.bounds;
         record(view.env, view, 'frames', new Error(`${e.message} (capture started ${Date.now() - started} ms ago, ` +
           `${committed ? `${started - committed.atMs} ms after the last commit` : 'before any commit'}, ` +
