@@ -11,7 +11,7 @@ import { startRuntimeDouble } from '../support/runtime_double.mjs';
 
 // A client in the DLL's place: sends messages, and waits for the driver's.
 // With `serve`, every request is answered with a small page, as a host
-// serving its own.
+// serving its own (a function `serve` hears each request just before).
 async function connectAsDll(port, { serve = false } = {}) {
   const socket = net.connect(port, '127.0.0.1');
   await new Promise((resolve, reject) => { socket.once('connect', resolve); socket.once('error', reject); });
@@ -23,6 +23,7 @@ async function connectAsDll(port, { serve = false } = {}) {
       const message = JSON.parse(pending.slice(0, end));
       heard.push(message);
       if (serve && message.op === 'request') {
+        if (typeof serve === 'function') serve(message);
         socket.write(JSON.stringify({ op: 'response', requestId: message.requestId, status: 200, reason: 'OK',
           headers: [['Content-Type', 'text/html']], body: Buffer.from('<p>page</p>').toString('base64') }) + '\n');
       }
@@ -71,6 +72,29 @@ test('bounds the host gives while a screenshot of its page is under way shape th
       await until(`a ${want[0]}x${want[1]} viewport`, async () => (await viewport())[0] === want[0], 5000).catch(() => {});
       assert.deepEqual(await viewport(), want);
     }
+    assert.deepEqual(driver.errors, []);
+  } finally {
+    await driver.stop();
+  }
+});
+
+test('screenshots asked for just as the host answers its navigations all come back', async () => {
+  // Chromium never answers a capture that is under way when the page commits
+  // a new document; each round asks for one as the document's response goes
+  // out, at a scale whose screencast frames are captured again too.
+  const driver = await startRuntimeDouble({ limits: { actionMs: 5000 } });
+  const shots = [];
+  try {
+    const dll = await withWebView(driver, { serve: (m) => { if (m.navigation) shots.push(driver.view(1).screenshot()); } });
+    dll.send({ op: 'bounds', id: 1, left: 0, top: 0, width: 800, height: 360, scale: 1.75 });
+    const commits = () => driver.view(1).events.filter((e) => e.event === 'committed').length;
+    for (let i = 1; i <= 12; i++) {
+      dll.send({ op: 'navigate', id: 1, uri: `https://tesmarind.invalid/${i}` });
+      await until(`document ${i} to commit`, () => commits() === i, 15000);
+    }
+    const outcomes = await Promise.allSettled(shots);
+    assert.equal(outcomes.length, 12);
+    assert.deepEqual(outcomes.filter((o) => o.status === 'rejected').map((o) => o.reason.message), []);
     assert.deepEqual(driver.errors, []);
   } finally {
     await driver.stop();

@@ -52,6 +52,7 @@ function bounded(promise, ms, what) {
 // navigation was aborted or replaced by another (as the host may ask).
 const documentGone = /Execution context was destroyed|Cannot find context with specified id|frame was detached|Inspected target navigated/i;
 const pageSwapped = /Not attached to an active page/i;
+const noPicture = /Unable to capture screenshot/i;
 const navigationOutcome = /net::ERR_|interrupted by another navigation|frame was detached/i;
 
 // What every page sees before any of the host's document-creation scripts:
@@ -380,8 +381,11 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         // page; the new document's first change brings the next picture.
         if (frames.stopped) return;
         if (pageSwapped.test(e.message)) return frames.lost.push(e.message);
-        // What the page was doing, for a capture that never came back.
+        // A document that committed while its capture waited its turn may not
+        // be drawn yet, and so has no picture; its first frame brings the next.
         const committed = view.events.findLast((x) => x.event === 'committed');
+        if (noPicture.test(e.message) && committed?.atMs >= started) return frames.lost.push(e.message);
+        // What the page was doing, for a capture that never came back.
         const b = view.bounds;
         record(view.env, view, 'frames', new Error(`${e.message} (capture started ${Date.now() - started} ms ago, ` +
           `${committed ? `${started - committed.atMs} ms after the last commit` : 'before any commit'}, ` +
@@ -393,8 +397,8 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       });
   }
 
-  // Screenshots and changes of the page's metrics take turns, one at a time
-  // per page. Chromium takes a screenshot of an emulated page by changing its
+  // Screenshots, changes of the page's metrics and navigation commits take
+  // turns, one at a time per page. Chromium takes a screenshot of an emulated page by changing its
   // metrics for the moment and then putting back those it saw at the start:
   // a metrics change sent meanwhile is lost (a web view given its scale and
   // then its bounds kept a 1x1 viewport), and two screenshots at once have
@@ -402,7 +406,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
   // replaces. The frames' own coalescing (`again`) stays: it keeps a burst of
   // changes to one capture.
   function inTurn(view, action) {
-    const turn = view.turns.then(() => bounded(action(), actionLimitMs, 'page metrics or screenshot'));
+    const turn = view.turns.then(() => bounded(action(), actionLimitMs, 'page metrics, screenshot or navigation commit'));
     view.turns = turn.catch(() => {});
     return turn;
   }
@@ -618,10 +622,41 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       navigation, resourceType: request.resourceType(),
     });
     if (!answer || answer.abort) return bounded(route.abort('aborted'), actionLimitMs, 'request: abort');
-    if (answer.continue) return bounded(route.continue(), actionLimitMs, 'request: continue');
-    return bounded(route.fulfill({
+    const respond = () => (answer.continue ? bounded(route.continue(), actionLimitMs, 'request: continue') : bounded(route.fulfill({
       status: answer.status, headers: headerObject(answer.headers ?? []), body: Buffer.from(answer.body ?? '', 'base64'),
-    }), actionLimitMs, 'request: fulfill');
+    }), actionLimitMs, 'request: fulfill'));
+    if (!navigation) return respond();
+    // Chromium never answers a screenshot that is under way when the page
+    // commits a new document, so the document's response and its commit take
+    // their turn with the screenshots.
+    const page = view.page;
+    return inTurn(view, async () => {
+      const settled = navigationSettled(page, request);
+      try {
+        await respond();
+        await settled.done;
+      } finally {
+        settled.stop();
+      }
+    });
+  }
+
+  // A main-frame navigation request is done with the page's document once
+  // it commits (its error page too), is aborted without one (a 204, a
+  // download, another navigation), or is redirected (the next hop is a
+  // request of its own).
+  function navigationSettled(page, request) {
+    let resolve;
+    const done = new Promise((r) => { resolve = r; });
+    const handlers = {
+      framenavigated: (frame) => { if (frame === page.mainFrame()) resolve(); },
+      requestfailed: (r) => { if (r === request && /ERR_ABORTED/.test(r.failure()?.errorText ?? '')) resolve(); },
+      request: (r) => { if (r.redirectedFrom() === request) resolve(); },
+      close: () => resolve(),
+      crash: () => resolve(),
+    };
+    for (const [event, handler] of Object.entries(handlers)) page.on(event, handler);
+    return { done, stop: () => { for (const [event, handler] of Object.entries(handlers)) page.off(event, handler); } };
   }
 
   async function fromPage(view, frame, kind, payload) {
