@@ -75,6 +75,9 @@ for round in 1 2 3; do
   idle=$(awk '/^idle_mib/ {print $2}' <<<"$out")
   chunks=$(awk '/^reports/ {print $2}' <<<"$out")
   transport=$(awk '/^transport_seconds/ {print $2}' <<<"$out")
+  # A Wine program whose server went away can end with 0 and no output.
+  [ -n "$ours" ] && [ -n "$a" ] && [ -n "$transport" ] ||
+    { echo "round $round: download_wine_bench.exe gave no result: $out $(cat "$work/err.txt")" >&2; exit 1; }
   start=$(date +%s.%N)
   digest=$(curl -sfL --max-time "$limit" --proxy "$proxy" --cacert "$ca" "$url" | openssl dgst -sha512 -r | cut -d' ' -f1)
   peer=$(python3 -c "print($(date +%s.%N) - $start)")
