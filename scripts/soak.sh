@@ -79,7 +79,8 @@ for ((round = 1; round <= rounds; round++)); do
   wineserver -k >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1
   t=$(now)
-  if make_pristine_prefix && fresh_prefix "$TESMARIND_BUILD/wineprefix" && scripts/wine-warm.sh; then
+  if make_pristine_prefix && fresh_prefix "$TESMARIND_BUILD/wineprefix" &&
+     fresh_prefix "$TESMARIND_BUILD/wineprefix-system-dpi" && scripts/wine-warm.sh; then
     tier_done "prefix" "$t"
     t=$(now)
     ctest_tier windows windows -j "${TESMARIND_WINDOWS_JOBS:-4}"

@@ -84,7 +84,8 @@ if [ "$windows_built" = 1 ]; then
   t=$(now)
   source scripts/xvfb.sh || fail_build "no X display for the Windows tests"
   make_pristine_prefix || fail_build "no pristine Wine prefix (build/logs/prefix.log)"
-  fresh_prefix "$TESMARIND_BUILD/wineprefix" && scripts/wine-warm.sh
+  fresh_prefix "$TESMARIND_BUILD/wineprefix" && fresh_prefix "$TESMARIND_BUILD/wineprefix-system-dpi" &&
+    scripts/wine-warm.sh
   tier_done "prefix+xvfb" "$t"
   t=$(now)
   ctest_tier windows windows -j "${TESMARIND_WINDOWS_JOBS:-4}"

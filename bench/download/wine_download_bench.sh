@@ -49,22 +49,37 @@ ca=$(field caPem)
 
 encoded=$(node -e 'console.log(encodeURIComponent(process.argv[1]))' "$name")
 url="https://releases.tesmarind.test/tesmarind/launcher/releases/download/v9.9.9/$encoded"
-downloads=$(winepath -w "$work/downloads")
+# Wine programs write to files, never to a pipe (ours or CTest's): when one of
+# them is the program that starts the prefix's services (a server without them
+# yet), the services keep its stderr, and a pipe they hold open keeps its
+# reader waiting for as long as the server lives.
+winepath -w "$work/downloads" </dev/null >"$work/winepath.txt" 2>"$work/err.txt" ||
+  { cat "$work/err.txt" >&2; echo "winepath failed" >&2; exit 1; }
+downloads=$(cat "$work/winepath.txt")
+# Every round is bounded: a stalled transfer ends the run with a message long
+# before CTest's own limit.
+limit=$((45 + mib))
 best_ours=999999; best_peer=999999; best_transport=999999; above=0
 min() { python3 -c "print(min($1, $2))"; }
 for round in 1 2 3; do
   # A failed round says how it ended and what the host saw, so that a rare
   # failure can be told apart from a slow one.
-  out=$(HTTPS_PROXY="$proxy" wine "$exe" "$size" "$hex" 9.9.9 "$name" "$downloads" </dev/null | tr -d '\r') ||
-    { rc=$?; echo "round $round: download_wine_bench.exe ended with $rc: $out" >&2; tail -n 20 "$work/host.log" >&2
-      exit 1; }
+  HTTPS_PROXY="$proxy" timeout -k 5 "$limit" wine "$exe" "$size" "$hex" 9.9.9 "$name" "$downloads" \
+    </dev/null >"$work/out.txt" 2>"$work/err.txt" ||
+    { rc=$?; how="ended with $rc"; [ "$rc" = 124 ] && how="did not finish within $limit s"
+      echo "round $round: download_wine_bench.exe $how: $(cat "$work/out.txt" "$work/err.txt")" >&2
+      tail -n 20 "$work/host.log" >&2; exit 1; }
+  out=$(tr -d '\r' <"$work/out.txt")
   ours=$(awk '/^seconds/ {print $2}' <<<"$out")
   a=$(awk '/^above_idle_mib/ {print $2}' <<<"$out")
   idle=$(awk '/^idle_mib/ {print $2}' <<<"$out")
   chunks=$(awk '/^reports/ {print $2}' <<<"$out")
   transport=$(awk '/^transport_seconds/ {print $2}' <<<"$out")
+  # A Wine program whose server went away can end with 0 and no output.
+  [ -n "$ours" ] && [ -n "$a" ] && [ -n "$transport" ] ||
+    { echo "round $round: download_wine_bench.exe gave no result: $out $(cat "$work/err.txt")" >&2; exit 1; }
   start=$(date +%s.%N)
-  digest=$(curl -sfL --proxy "$proxy" --cacert "$ca" "$url" | openssl dgst -sha512 -r | cut -d' ' -f1)
+  digest=$(curl -sfL --max-time "$limit" --proxy "$proxy" --cacert "$ca" "$url" | openssl dgst -sha512 -r | cut -d' ' -f1)
   peer=$(python3 -c "print($(date +%s.%N) - $start)")
   [ "$digest" = "$hex" ] || { echo "curl got other bytes" >&2; exit 1; }
   printf 'round %s: WinHTTP download %.2f s (transfer alone %.2f s, %s reports), curl | openssl %.2f s,' \
