@@ -3,7 +3,7 @@
 // from the DER by openssl, not by the code under test.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { ensureCa } from '../../../tools/release-host/lib/certs.mjs';
@@ -57,4 +57,19 @@ test('a kept CA folder whose certificate has a short signature integer gets the 
   const der = openssl(['x509', '-in', 'ca.pem', '-outform', 'DER', '-out', 'check.der'], folder);
   assert.equal(der, '');
   assert.ok(readFileSync(join(folder, 'check.der')).equals(readFileSync(ca.derPath)));
+});
+
+test('release hosts starting side by side on one new CA folder all get the same CA, whose key matches it', async () => {
+  const folder = join(dir, 'shared');
+  const certs = new URL('../../../tools/release-host/lib/certs.mjs', import.meta.url).href;
+  const script = `import { ensureCa } from ${JSON.stringify(certs)}; console.log(ensureCa(process.argv[1]).sha1);`;
+  const made = await Promise.all(Array.from({ length: 6 }, () => new Promise((resolve, reject) => {
+    execFile(process.execPath, ['--input-type=module', '-e', script, folder], { timeout: 60000 },
+      (error, stdout, stderr) => (error ? reject(new Error(stderr || error.message)) : resolve(stdout.trim())));
+  })));
+  assert.equal(new Set(made).size, 1, made.join(' '));
+  const publicOf = (args) => openssl(args, folder);
+  assert.equal(publicOf(['x509', '-in', 'ca.pem', '-noout', '-pubkey']), publicOf(['pkey', '-in', 'ca.key', '-pubout']));
+  openssl(['x509', '-in', 'ca.pem', '-outform', 'DER', '-out', 'check.der'], folder);
+  assert.ok(readFileSync(join(folder, 'check.der')).equals(readFileSync(join(folder, 'ca.der'))));
 });

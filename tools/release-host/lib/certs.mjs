@@ -2,7 +2,7 @@
 // openssl command at run time. A CA folder is reused when it already holds a
 // CA, so a Wine prefix that trusts it keeps trusting it across runs.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createHash } from 'node:crypto';
 
@@ -10,27 +10,72 @@ function openssl(args, cwd) {
   execFileSync('openssl', args, { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
 }
 
+// Release hosts of tests running side by side share one CA folder: the CA is
+// made under a lock, and each file is put in place by a rename, so that no
+// host or trust import reads a half-written file or a key that does not
+// match its certificate. A lock whose holder has died is taken over.
+function withCaLock(dir, fn) {
+  const lock = join(dir, '.lock');
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    try {
+      writeFileSync(lock, String(process.pid), { flag: 'wx' });
+      break;
+    } catch (e) {
+      if (e.code !== 'EEXIST') throw e;
+      const holder = Number(readFileSync(lock, { encoding: 'utf8', flag: 'a+' }));
+      if (holder && !alive(holder)) { rmSync(lock, { force: true }); continue; }
+      if (Date.now() > deadline) throw new Error(`${lock} held by process ${holder} for 60 s`);
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 50);
+    }
+  }
+  try {
+    return fn();
+  } finally {
+    rmSync(lock, { force: true });
+  }
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (e) {
+    return e.code === 'EPERM';
+  }
+}
+
+// Runs openssl with its output in `name`.new, then renames it to `name`.
+function opensslInto(dir, name, args) {
+  openssl([...args, '-out', `${name}.new`], dir);
+  renameSync(join(dir, `${name}.new`), join(dir, name));
+}
+
 // Returns { dir, certPem, keyPem, certPath, derPath, sha1 } for the CA in `dir`.
 export function ensureCa(dir, commonName = 'Tesmarind Test CA (throwaway)') {
   mkdirSync(dir, { recursive: true });
   const certPath = join(dir, 'ca.pem');
   const keyPath = join(dir, 'ca.key');
-  if (!existsSync(keyPath)) {
-    openssl(['genpkey', '-algorithm', 'EC', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-out', 'ca.key'], dir);
-  }
-  // Wine's chain check verifies the root's own signature too, with the same
-  // short-integer fault as for server certificates (see issueServerCert): a
-  // CA whose self-signature drew one failed every TLS request of a run. It is
-  // signed again (a fresh nonce each time) until both integers are full
-  // length; a kept CA folder from before is checked the same way.
-  for (let attempt = 0; !existsSync(certPath) || !fullLengthSignature(readFileSync(certPath, 'utf8')); attempt++) {
-    if (attempt === 40) throw new Error(`no full-length self-signature for ${certPath} in 40 attempts`);
-    openssl(['req', '-x509', '-new', '-key', 'ca.key', '-sha256', '-days', '30', '-subj', `/CN=${commonName}`,
-      '-out', 'ca.pem', '-addext', 'basicConstraints=critical,CA:TRUE',
-      '-addext', 'keyUsage=critical,keyCertSign,cRLSign'], dir);
-  }
   const derPath = join(dir, 'ca.der');
-  openssl(['x509', '-in', 'ca.pem', '-outform', 'DER', '-out', 'ca.der'], dir);
+  withCaLock(dir, () => {
+    if (!existsSync(keyPath)) {
+      opensslInto(dir, 'ca.key', ['genpkey', '-algorithm', 'EC', '-pkeyopt', 'ec_paramgen_curve:prime256v1']);
+    }
+    // Wine's chain check verifies the root's own signature too, with the same
+    // short-integer fault as for server certificates (see issueServerCert): a
+    // CA whose self-signature drew one failed every TLS request of a run. It is
+    // signed again (a fresh nonce each time) until both integers are full
+    // length; a kept CA folder from before is checked the same way.
+    let fresh = false;
+    for (let attempt = 0; !existsSync(certPath) || !fullLengthSignature(readFileSync(certPath, 'utf8')); attempt++) {
+      if (attempt === 40) throw new Error(`no full-length self-signature for ${certPath} in 40 attempts`);
+      opensslInto(dir, 'ca.pem', ['req', '-x509', '-new', '-key', 'ca.key', '-sha256', '-days', '30',
+        '-subj', `/CN=${commonName}`, '-addext', 'basicConstraints=critical,CA:TRUE',
+        '-addext', 'keyUsage=critical,keyCertSign,cRLSign']);
+      fresh = true;
+    }
+    if (fresh || !existsSync(derPath)) opensslInto(dir, 'ca.der', ['x509', '-in', 'ca.pem', '-outform', 'DER']);
+  });
   const der = readFileSync(derPath);
   return {
     dir, certPath, keyPath, derPath,
