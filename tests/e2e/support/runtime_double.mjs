@@ -352,11 +352,13 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     if (view.frames) return;
     const frames = view.frames = {
       inFlight: false, next: null, capturing: false, again: false, sent: 0, sentAt: 0, shownMs: [], stopped: false, lost: [],
+      paintedMs: 0,
     };
     view.cdp.on('Page.screencastFrame', (frame) => {
       bounded(view.cdp.send('Page.screencastFrameAck', { sessionId: frame.sessionId }), actionLimitMs, 'screencastFrameAck')
         .catch((e) => { if (!frames.stopped) record(view.env, view, 'frames', e); });
       if (frames.stopped) return;
+      frames.paintedMs = Date.now();
       // A PNG's size is in its first chunk: bytes 16-23.
       const head = Buffer.from(frame.data.slice(0, 32), 'base64');
       if (head.readUInt32BE(16) === view.bounds?.width && head.readUInt32BE(20) === view.bounds?.height) {
@@ -381,10 +383,12 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         // page; the new document's first change brings the next picture.
         if (frames.stopped) return;
         if (pageSwapped.test(e.message)) return frames.lost.push(e.message);
-        // A document that committed while its capture waited its turn may not
-        // be drawn yet, and so has no picture; its first frame brings the next.
+        // A document just committed has no picture until it is first drawn;
+        // its first frame, not come yet, brings the next.
         const committed = view.events.findLast((x) => x.event === 'committed');
-        if (noPicture.test(e.message) && committed?.atMs >= started) return frames.lost.push(e.message);
+        if (noPicture.test(e.message) && committed && !(frames.paintedMs >= committed.atMs)) {
+          return frames.lost.push(e.message);
+        }
         // What the page was doing, for a capture that never came back.
         const b = view.bounds;
         record(view.env, view, 'frames', new Error(`${e.message} (capture started ${Date.now() - started} ms ago, ` +
