@@ -66,7 +66,10 @@ function shim({ binding, deliver, keysOff }) {
       (e.altKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight'));
     if (window[keysOff] && browserKey) e.preventDefault();
   }, true);
-  const call = (kind, payload) => window[binding](kind, payload);
+  // Each document names itself in its calls, so that the driver can report
+  // its commit before anything it says (see fromPage).
+  const documentId = `${performance.timeOrigin}:${Math.random()}`;
+  const call = (kind, payload) => window[binding](kind, payload, documentId);
   const webview = new EventTarget();
   webview.postMessage = (message) => {
     const json = JSON.stringify(message);
@@ -517,16 +520,21 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     const env = view.env;
     const page = await bounded(env.context.newPage(), actionLimitMs, `${what}: newPage`);
     const cdp = await bounded(env.context.newCDPSession(page), actionLimitMs, `${what}: newCDPSession`);
-    Object.assign(view, { page, cdp, committed: false, frames: null, turns: Promise.resolve() });
+    Object.assign(view, {
+      // document: the one that spoke last; null once a commit is reported
+      // and its document has not yet spoken; undefined before any commit.
+      page, cdp, committed: false, frames: null, turns: Promise.resolve(), document: undefined, documents: new Set(),
+      earlyCommits: 0,
+    });
     // The document's commit, its DOMContentLoaded and its load, for the
     // DLL's navigation events (the page's empty first document is none).
     const current = () => view.page === page && page.url() !== 'about:blank';
     page.on('framenavigated', (frame) => {
       if (view.page !== page || frame !== page.mainFrame() || frame.url() === 'about:blank') return;
-      view.committed = true;
-      view.source = frame.url();
-      view.events.push({ event: 'committed', uri: frame.url(), atMs: Date.now() });
-      env.send({ op: 'committed', id: view.id, uri: frame.url() });
+      // Reported already, by the document's first call.
+      if (view.earlyCommits > 0) { view.earlyCommits -= 1; return; }
+      view.document = null;  // the next document that speaks is this one
+      commit(view, frame.url());
     });
     page.on('domcontentloaded', () => {
       if (!current()) return;
@@ -540,7 +548,8 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
       view.events.push({ event: 'navigationCompleted', atMs: Date.now() });
       env.send({ op: 'navigationCompleted', id: view.id, isSuccess: true, webErrorStatus: 0 });
     });
-    await bounded(page.exposeBinding(names.binding, (source, kind, payload) => fromPage(view, source.frame, kind, payload)),
+    await bounded(page.exposeBinding(names.binding, (source, kind, payload, documentId) =>
+      fromPage(view, source.frame, kind, payload, documentId)),
       actionLimitMs, `${what}: exposeBinding`);
     await bounded(page.addInitScript(shim, names), actionLimitMs, `${what}: addInitScript`);
     for (const script of view.scripts) {
@@ -663,11 +672,33 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     return { done, stop: () => { for (const [event, handler] of Object.entries(handlers)) page.off(event, handler); } };
   }
 
-  async function fromPage(view, frame, kind, payload) {
+  // A document's commit for the DLL (ContentLoading and the rest).
+  function commit(view, uri) {
+    view.committed = true;
+    view.source = uri;
+    view.events.push({ event: 'committed', uri, atMs: Date.now() });
+    view.env.send({ op: 'committed', id: view.id, uri });
+  }
+
+  async function fromPage(view, frame, kind, payload, documentId) {
     const env = view.env;
     const top = frame === view.page.mainFrame();
     // As in the runtime, the web view hears only its top-level document.
     if (!top || env.closed) return;
+    // The runtime raises a document's ContentLoading before any of its
+    // scripts run, so the host hears the commit before the document speaks.
+    // Playwright may hand over a new document's first call before the
+    // commit's event: the commit is reported then, and not again.
+    // A document that has been replaced is heard no more.
+    if (documentId && documentId !== view.document) {
+      if (view.documents.has(documentId)) return;
+      if (view.document !== null) {
+        view.earlyCommits += 1;
+        commit(view, frame.url());
+      }
+      view.document = documentId;
+      view.documents.add(documentId);
+    }
     if (kind === 'post') env.send({ op: 'webMessage', id: view.id, source: frame.url(), json: payload });
     else if (kind === 'close') env.send({ op: 'windowClose', id: view.id });
     else if (kind === 'open') await ask(env, { op: 'newWindow', id: view.id, uri: payload });

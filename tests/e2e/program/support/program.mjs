@@ -189,7 +189,10 @@ async function scenarioProcesses() {
     const environment = await readFile(`/proc/${pid}/environ`, 'utf8').catch(() => '');
     if (!environment.split('\0').includes(`WINEPREFIX=${prefix}`)) continue;
     const commandLine = (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).replace(/\0/g, ' ').trim();
-    if (!commandLine || /^c:\\windows\\/i.test(commandLine) || /wineserver/.test(commandLine)) continue;
+    // Wine's own services stay (they live in system32); an explorer.exe the
+    // program started to open something for it is the scenario's and ends
+    // with it, or what it opens would start after this look.
+    if (!commandLine || /^c:\\windows\\system32\\/i.test(commandLine) || /wineserver/.test(commandLine)) continue;
     found.push({ pid, commandLine });
   }
   return found;
@@ -205,16 +208,24 @@ const gone = async (pid) => {
 // the server before each scenario cost seconds, and the commands right after
 // a restart are the ones Wine now and then leaves unanswered.
 export async function endScenarioPrograms() {
-  const left = await scenarioProcesses();
-  for (const { pid } of left) {
-    try { process.kill(pid, 'SIGKILL'); } catch {}
+  // A program the last scenario's programs were still starting (the launcher
+  // its countdown opened, under load) may appear after the first look: the
+  // prefix is looked at again until a look finds nothing left.
+  for (let pass = 0; ; pass++) {
+    const left = await scenarioProcesses();
+    if (left.length === 0) return;
+    if (pass === 20) throw new Error(`programs kept appearing in the prefix: ${left.map((p) => p.commandLine).join('; ')}`);
+    for (const { pid } of left) {
+      try { process.kill(pid, 'SIGKILL'); } catch {}
+    }
+    await until('the programs left by the last scenario to end', async () => {
+      for (const { pid } of left) if (!(await gone(pid))) return false;
+      return true;
+    }, 20000, 50).catch((error) => {
+      throw new Error(`${error.message}: ${left.map((p) => p.commandLine).join('; ')}`);
+    });
+    await sleep(300);
   }
-  await until('the programs left by the last scenario to end', async () => {
-    for (const { pid } of left) if (!(await gone(pid))) return false;
-    return true;
-  }, 20000, 50).catch((error) => {
-    throw new Error(`${error.message}: ${left.map((p) => p.commandLine).join('; ')}`);
-  });
 }
 
 // Back to a machine without the launcher: every program of the last scenario
@@ -391,7 +402,11 @@ export async function winePids(exeName) {
   const inPrefixOnly = [];
   for (const pid of pids) {
     const environment = await readFile(`/proc/${pid}/environ`, 'utf8').catch(() => '');
-    if (environment.split('\0').includes(`WINEPREFIX=${prefix}`)) inPrefixOnly.push(pid);
+    if (!environment.split('\0').includes(`WINEPREFIX=${prefix}`)) continue;
+    // The program itself, not one that names it among its arguments (the
+    // explorer.exe that opens the launcher names the launcher's file).
+    const program = (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).split('\0')[0];
+    if (program.toLowerCase().includes(exeName.toLowerCase())) inPrefixOnly.push(pid);
   }
   return inPrefixOnly;
 }
