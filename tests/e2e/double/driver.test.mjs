@@ -215,6 +215,10 @@ test('the browser\'s own keys reload the page while the host leaves them on, and
     dll.send({ op: 'settings', id: 1, areBrowserAcceleratorKeysEnabled: true });
     dll.send(F5);
     await until('F5 to reload the page', () => navigations() === 2, 10000);
+    // The double hears the browser's keys through the page's own script, so
+    // the next key waits for the reloaded document to be there.
+    const loaded = () => driver.view(1).events.filter((e) => e.event === 'domContentLoaded').length;
+    await until('the reloaded page to be loaded', () => loaded() >= 2, 10000);
     dll.send(ctrlR);
     await until('Ctrl+R to reload the page', () => navigations() === 3, 10000);
     await new Promise((r) => setTimeout(r, 1000));
