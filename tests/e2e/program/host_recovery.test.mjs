@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { scenario } from '../support/limits.mjs';
 import {
   sharedScene, resetPrefix, launchSetup, pageAt, until, sleep, regQuery, uninstallKey, winePids,
-  nativeWindowShown, pressOnNativeWindow, waitState, buildExists, fixtures, installerHold, within,
+  nativeWindowShown, pressOnNativeWindow, waitState, buildExists, fixtures, installerHold, within, pageFollowsRun,
 } from './support/program.mjs';
 import { readWindow } from './support/x_window.mjs';
 
@@ -33,9 +33,10 @@ scenario('a page reported unresponsive for 30 s mid-install, which then recovers
     setup.runtime.pageRecovered();
     assert.equal(setup.exitCode(), null, 'never fatal');
     assert.equal(setup.webViews(), 1, 'never a new environment or web view');
-    await hold.release();
     // The page may have been reloaded once (after 20 s of reports); either
-    // way it follows the run to its end.
+    // way it follows the run to its end, once it hears it.
+    await pageFollowsRun(setup, 1);
+    await hold.release();
     await waitState(page, 'done', 180000);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     assert.equal(setup.exitCode(), null);
@@ -47,7 +48,9 @@ scenario('a page reported unresponsive for 30 s mid-install, which then recovers
 
 scenario('a page process that exits mid-download is reloaded in the same web view and the install completes', 300000, async () => {
   await resetPrefix();
-  const setup = await launchSetup({ release: scene.release });
+  // The installer runs until the reloaded page hears the run.
+  const hold = await installerHold();
+  const setup = await launchSetup({ release: scene.release, env: hold.env });
   try {
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
@@ -58,12 +61,15 @@ scenario('a page process that exits mid-download is reloaded in the same web vie
     // follows the run.
     await until('the page to be loaded again', () => setup.runtime.view(1).navigations.length > documentsBefore, 30000, 100);
     // The crashed renderer's page is gone; the web view's page is a new one.
-    await waitState(setup.runtime.view(1).page, 'done', 180000);
+    const again = await pageFollowsRun(setup, 1);
+    await hold.release();
+    await waitState(again, 'done', 180000);
     assert.equal(setup.webViews(), 1, 'the same web view');
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     assert.equal(setup.exitCode(), null);
   } finally {
     await setup.stop();
+    await hold.done();
   }
 });
 

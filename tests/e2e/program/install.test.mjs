@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until,
   regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, within, stateOf,
-  keysOnProgramWindow, installerHold,
+  keysOnProgramWindow, installerHold, pageFollowsRun,
 } from './support/program.mjs';
 import { scenario } from '../support/limits.mjs';
 
@@ -95,10 +95,9 @@ scenario('the browser process failing mid-install brings the page back and the i
     // A new web view with the page; it asks for the state again and follows the run.
     const again = await setup.openPage(2, 60000);
     assert.ok((await winePids('TesmarindLauncherSetup')).length > 0, 'the installer still ran when the page came back');
-    // The page listens for the run's events as it starts; the program answers
-    // the page's calls in order, so once a call made now is answered, the
-    // page's own listener is in place and the run's end cannot pass it by.
-    await again.evaluate(() => window.__TESMARIND__.invoke('get_state'));
+    // Released only once the new page hears the run: its listener comes
+    // after its texts file, and an end sent before that would find none.
+    await pageFollowsRun(setup, 2);
     await hold.release();
     await waitState(again, 'done', 90000);
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
@@ -108,10 +107,4 @@ scenario('the browser process failing mid-install brings the page back and the i
     await setup.stop();
     await hold.done();
   }
-}, {
-  // Under load (2 of 9 soak rounds pinned to two cores) the page that comes
-  // back mid-install stays at "installed" and its own listener never hears
-  // "done"; the cause is not found yet (the double now reports a document's
-  // commit before the document speaks, which did not end it).
-  todo: 'a page brought back after a browser failure mid-install now and then misses the run\'s last event',
 });

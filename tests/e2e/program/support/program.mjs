@@ -550,6 +550,24 @@ export function sharedScene(published = { version: '2.3.1' }) {
 }
 
 // The program's first page, once it shows `state`.
+// Resolves once the page of web view n follows the run: every navigation the
+// host asked of it has committed, and the page's own script has had its
+// state. The page asks for the run's events before it asks for its state
+// (after its texts file has loaded, so later on a slow machine), and the
+// program answers the page's calls in order: from then on no event of the
+// run passes it by. Before that, an event sent finds no listener and is
+// lost, as a page that is not there yet cannot hear it.
+export async function pageFollowsRun(setup, n, timeout = 60000) {
+  const view = setup.runtime.view(n);
+  await until(`web view ${n}'s navigations to commit`,
+    () => view.navigations.every((x) => x.committedMs !== null || x.error !== null), timeout, 100);
+  await view.page.waitForFunction(() => {
+    const state = document.getElementById('app')?.dataset.state;
+    return !!state && state !== 'loading';
+  }, null, { timeout, polling: 100 });
+  return view.page;
+}
+
 export async function pageAt(setup, state) {
   const page = await setup.openPage();
   await waitState(page, state);
