@@ -6,27 +6,21 @@ import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { scenario } from '../support/limits.mjs';
 import {
-  sharedScene, resetPrefix, launchSetup, pageAt, until, sleep, regQuery, uninstallKey, winePids,
-  nativeWindowShown, pressOnNativeWindow, waitState, buildExists, fixtures, installerHold, within, pageFollowsRun,
+  sharedScene, until, sleep, regQuery, uninstallKey, nativeWindowShown, pressOnNativeWindow, waitState,
+  buildExists, fixtures, within, installerRuns, pageFollowsRun, startHeldInstall,
 } from './support/program.mjs';
 import { readWindow } from './support/x_window.mjs';
 
 // The installer's download takes about 12 s, so that a failure can land in it.
 const installerSize = buildExists() ? statSync(join(fixtures, 'tesmarind-launcher-setup.exe')).size : 0;
 const scene = sharedScene({ version: '2.3.1', faults: [`installer:rate=${Math.max(1, Math.ceil(installerSize / 12))}`] });
-const installerRuns = async () => (await winePids('TesmarindLauncherSetup')).length > 0;
 
 
 scenario('a page reported unresponsive for 30 s mid-install, which then recovers, ends done and the program never exits', 300000, async () => {
-  await resetPrefix();
   // The installer waits until the page has recovered, so the whole trouble
   // falls inside the run whatever the machine's speed.
-  const hold = await installerHold();
-  const setup = await launchSetup({ release: scene.release, env: hold.env });
+  const { setup, page, hold, end } = await startHeldInstall(scene.release, 'downloading');
   try {
-    const page = await pageAt(setup, 'welcome');
-    await page.click('#btn-primary');
-    await waitState(page, 'downloading', 60000);
     // Reported every few seconds, as the runtime does, for 30 s.
     await setup.runtime.processFailure('render-unresponsive');
     await sleep(30000);
@@ -41,20 +35,14 @@ scenario('a page reported unresponsive for 30 s mid-install, which then recovers
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     assert.equal(setup.exitCode(), null);
   } finally {
-    await setup.stop();
-    await hold.done();
+    await end();
   }
 });
 
 scenario('a page process that exits mid-download is reloaded in the same web view and the install completes', 300000, async () => {
-  await resetPrefix();
   // The installer runs until the reloaded page hears the run.
-  const hold = await installerHold();
-  const setup = await launchSetup({ release: scene.release, env: hold.env });
+  const { setup, hold, end } = await startHeldInstall(scene.release, 'downloading');
   try {
-    const page = await pageAt(setup, 'welcome');
-    await page.click('#btn-primary');
-    await waitState(page, 'downloading', 60000);
     const documentsBefore = setup.runtime.view(1).navigations.length;
     await setup.runtime.processFailure('render-exited');
     // The same web view loads the page again, which asks for the state and
@@ -68,20 +56,14 @@ scenario('a page process that exits mid-download is reloaded in the same web vie
     assert.equal(await regQuery('HKCU', uninstallKey, 'DisplayVersion'), '2.3.1');
     assert.equal(setup.exitCode(), null);
   } finally {
-    await setup.stop();
-    await hold.done();
+    await end();
   }
 });
 
 scenario('browser failures past the bound while the launcher\'s installer runs: the install finishes, then the start failure', 300000, async () => {
-  await resetPrefix();
   // The installer runs until the test has seen the program wait for it.
-  const hold = await installerHold();
-  const setup = await launchSetup({ release: scene.release, env: hold.env });
+  const { setup, hold, end } = await startHeldInstall(scene.release, 'installer');
   try {
-    const page = await pageAt(setup, 'welcome');
-    await page.click('#btn-primary');
-    await until('the launcher\'s installer to run', installerRuns, 90000, 100);
     // Three comebacks within the bound, each a new web view with the page
     // (which asks for the state again: the installer has already written its
     // record, so it may say "installed" until the run's next event).
@@ -107,7 +89,6 @@ scenario('browser failures past the bound while the launcher\'s installer runs: 
     assert.equal(await within(setup.exited, 30000, 'still running'), 1, setup.output());
     assert.equal(setup.webViews(), 4, 'no web view past the bound');
   } finally {
-    await setup.stop();
-    await hold.done();
+    await end();
   }
 });

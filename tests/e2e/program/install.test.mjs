@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until,
   regQuery, launcherKey, uninstallKey, perUserInstallFolder, winePids, sleep, within, stateOf,
-  keysOnProgramWindow, installerHold, pageFollowsRun,
+  keysOnProgramWindow, installerRuns, pageFollowsRun, startHeldInstall,
 } from './support/program.mjs';
 import { scenario } from '../support/limits.mjs';
 
@@ -44,18 +44,12 @@ scenario('a fresh per-user install reaches the done screen and the countdown ope
 });
 
 scenario('a close is refused while the launcher\'s installer runs, from the page or the keyboard, and accepted after', 240000, async () => {
-  await resetPrefix();
-  // The installer runs until the checks below are done.
-  const hold = await installerHold();
-  const setup = await launchSetup({ release: scene.release, env: hold.env });
+  // The installer runs until the checks below are done. The page says
+  // "installing" just before the installer starts; the close rule is about
+  // the installer itself.
+  const { setup, page, hold, end } = await startHeldInstall(scene.release, 'installer');
   try {
-    const page = await pageAt(setup, 'welcome');
-    await page.click('#btn-primary');
     await waitState(page, 'installing', 60000);
-    // The page says "installing" just before the installer starts; the close
-    // rule is about the installer itself.
-    await until('the launcher\'s installer to run', async () => (await winePids('TesmarindLauncherSetup')).length > 0,
-      30000, 100);
     // The page's close control is off while installing; the program's rule
     // holds for a close the page asks for anyway.
     assert.deepEqual(await page.evaluate(() => window.__TESMARIND__.invoke('get_state').then(() =>
@@ -67,7 +61,7 @@ scenario('a close is refused while the launcher\'s installer runs, from the page
     assert.equal(setup.exitCode(), null, 'the program still runs after Alt+F4');
     assert.equal(setup.webViews(), 1, 'the same page');
     assert.equal(await stateOf(page), 'installing');
-    assert.ok((await winePids('TesmarindLauncherSetup')).length > 0, 'the checks were made while the installer ran');
+    assert.ok(await installerRuns(), 'the checks were made while the installer ran');
     // The page follows the run to its end; then a close ends the program with code 0.
     await hold.release();
     await waitState(page, 'done', 90000);
@@ -75,26 +69,18 @@ scenario('a close is refused while the launcher\'s installer runs, from the page
     await page.click('#btn-close');
     assert.equal(await within(setup.exited, 30000, 'still running'), 0, setup.output());
   } finally {
-    await setup.stop();
-    await hold.done();
+    await end();
   }
 });
 
 scenario('the browser process failing mid-install brings the page back and the install completes', 240000, async () => {
-  await resetPrefix();
   // The installer runs until the new page is there, so the failure comes mid-install.
-  const hold = await installerHold();
-  const setup = await launchSetup({ release: scene.release, env: hold.env });
+  const { setup, hold, end } = await startHeldInstall(scene.release, 'installer');
   try {
-    const page = await pageAt(setup, 'welcome');
-    await page.click('#btn-primary');
-    await waitState(page, 'installing', 60000);
-    await until('the launcher\'s installer to run', async () => (await winePids('TesmarindLauncherSetup')).length > 0,
-      30000, 100);
     await setup.runtime.crashBrowser();
     // A new web view with the page; it asks for the state again and follows the run.
     const again = await setup.openPage(2, 60000);
-    assert.ok((await winePids('TesmarindLauncherSetup')).length > 0, 'the installer still ran when the page came back');
+    assert.ok(await installerRuns(), 'the installer still ran when the page came back');
     // Released only once the new page hears the run: its listener comes
     // after its texts file, and an end sent before that would find none.
     await pageFollowsRun(setup, 2);
@@ -104,7 +90,6 @@ scenario('the browser process failing mid-install brings the page back and the i
     assert.equal(setup.exitCode(), null, 'the program still runs');
     assert.equal(setup.webViews(), 2);
   } finally {
-    await setup.stop();
-    await hold.done();
+    await end();
   }
 });

@@ -550,6 +550,34 @@ export function sharedScene(published = { version: '2.3.1' }) {
 }
 
 // The program's first page, once it shows `state`.
+// Whether the launcher fixture's installer runs in the prefix.
+export const installerRuns = async () => (await winePids('TesmarindLauncherSetup')).length > 0;
+
+// A fresh prefix, the program started with the launcher's installer held
+// (installerHold), and an install asked for from the welcome screen; resolves
+// once the run has come to `upTo`: a state of the page ('downloading',
+// 'installing') or 'installer', the launcher's installer running. `end()`
+// stops the program and removes the hold.
+export async function startHeldInstall(release, upTo) {
+  await resetPrefix();
+  const hold = await installerHold();
+  const setup = await launchSetup({ release, env: hold.env });
+  const end = async () => {
+    await setup.stop();
+    await hold.done();
+  };
+  try {
+    const page = await pageAt(setup, 'welcome');
+    await page.click('#btn-primary');
+    if (upTo === 'installer') await until('the launcher\'s installer to run', installerRuns, 90000, 100);
+    else await waitState(page, upTo, 60000);
+    return { setup, page, hold, end };
+  } catch (error) {
+    await end();
+    throw error;
+  }
+}
+
 // Resolves once the page of web view n follows the run: every navigation the
 // host asked of it has committed, and the page's own script has had its
 // state. The page asks for the run's events before it asks for its state
