@@ -2,10 +2,14 @@
 // view is shown and focused, under Wine through the runtime double: the
 // settings and drop as the runtime received them, permissions denied,
 // downloads cancelled, the web view invisible until its first navigation
-// has completed (also on a comeback), and a Tab out of the page coming back.
+// has completed (also on a comeback), the keyboard focus going into the page
+// when the window is activated, and a Tab out of the page coming back.
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
 import { scenario } from '../support/limits.mjs';
-import { sharedScene, resetPrefix, launchSetup, pageAt, waitState, until } from './support/program.mjs';
+import {
+  sharedScene, resetPrefix, launchSetup, pageAt, waitState, until, wine, winPath, build,
+} from './support/program.mjs';
 
 const scene = sharedScene();
 const pageUri = 'https://tesmarindsetup.invalid/index.html';
@@ -64,6 +68,25 @@ scenario('the web view stays invisible until its first navigation has completed,
     await setup.runtime.crashBrowser();
     await waitState(await setup.openPage(2, 60000), 'welcome');
     assert.equal(shownBeforeCompleted(setup.runtime.view(2)), false, 'nor on the comeback');
+  } finally {
+    await setup.stop();
+  }
+});
+
+scenario('activating the window again puts the keyboard focus into the page', 120000, async () => {
+  await resetPrefix();
+  const setup = await launchSetup({ release: scene.release });
+  try {
+    await pageAt(setup, 'welcome');
+    const view = setup.runtime.view(1);
+    const calls = view.focus.length;
+    // Another program's window takes the activation, then the program's
+    // window gets it back, as after a click on each.
+    const r = await wine([winPath(join(build, 'window_activator.exe')), 'TesmarindSetupWindow', 'Tesmarind Launcher'],
+      { timeoutMs: 30000 });
+    assert.equal(r.code, 0, r.stdout + r.stderr);
+    // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC: the host put the focus there.
+    await until('the focus call', () => view.focus.slice(calls).some((f) => f.reason === 0), 5000, 20);
   } finally {
     await setup.stop();
   }
