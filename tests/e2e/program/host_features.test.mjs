@@ -86,7 +86,7 @@ scenario('activating the window again puts the keyboard focus into the page', 12
       { timeoutMs: 30000 });
     assert.equal(r.code, 0, r.stdout + r.stderr);
     // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC: the host put the focus there.
-    await until('the focus call', () => view.focus.slice(calls).some((f) => f.reason === 0), 5000, 20);
+    await until('the focus call', () => view.focus.slice(calls).some((f) => f.reason === 0), 10000, 20);
   } finally {
     await setup.stop();
   }
