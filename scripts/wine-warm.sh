@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts the prefix's Wine server (persistent) and its background services,
-# detached from the caller's pipes: services that a program starts itself
+# Starts the prefix's Wine server (persistent), its background services and
+# its desktop, detached from the caller's pipes: services that a program starts itself
 # inherit its output, and whoever reads that output (CTest's test discovery, a
 # test's pipe) waits for them until its time limit. Runs in the caller's Wine
 # environment (scripts/wine-env.sh sourced, or WINEPREFIX set). A server that
@@ -17,3 +17,22 @@ if ! said=$(wine_retried "start the Wine server of $WINEPREFIX" said_ready -- wi
   printf '%s\n' "$said" >&2
   exit 1
 fi
+
+# The desktop, kept for the server's life (tests/fixtures/programs/
+# desktop_keeper_win.cpp says why), where the build has the keeper: started
+# in a session of its own with no pipe of the caller's, and waited for until
+# its window is there (60 s at most).
+keeper="${TESMARIND_BUILD:-}/desktop_keeper.exe"
+probe="${TESMARIND_BUILD:-}/window_probe.exe"
+[ -f "$keeper" ] && [ -f "$probe" ] || exit 0
+setsid wine "$keeper" </dev/null >/dev/null 2>&1 &
+# The probe answers into a file: a desktop it may start itself holds its output.
+answer=$(mktemp)
+trap 'rm -f "$answer"' EXIT
+for _ in $(seq 120); do
+  wine "$probe" TesmarindDesktopKeeper "desktop keeper" </dev/null >"$answer" 2>/dev/null
+  grep -q '"found":true' "$answer" && exit 0
+  sleep 0.5
+done
+echo "wine-warm: the desktop keeper of $WINEPREFIX did not come up" >&2
+exit 1

@@ -189,10 +189,12 @@ async function scenarioProcesses() {
     const environment = await readFile(`/proc/${pid}/environ`, 'utf8').catch(() => '');
     if (!environment.split('\0').includes(`WINEPREFIX=${prefix}`)) continue;
     const commandLine = (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).replace(/\0/g, ' ').trim();
-    // Wine's own services stay (they live in system32); an explorer.exe the
-    // program started to open something for it is the scenario's and ends
-    // with it, or what it opens would start after this look.
-    if (!commandLine || /^c:\\windows\\system32\\/i.test(commandLine) || /wineserver/.test(commandLine)) continue;
+    // Wine's own services stay (they live in system32), and the desktop's
+    // keeper (scripts/wine-warm.sh); an explorer.exe the program started to
+    // open something for it is the scenario's and ends with it, or what it
+    // opens would start after this look.
+    if (!commandLine || /^c:\\windows\\system32\\/i.test(commandLine) || /wineserver/.test(commandLine) ||
+      /(^|[\\/])desktop_keeper\.exe$/i.test(commandLine)) continue;
     found.push({ pid, commandLine });
   }
   return found;
