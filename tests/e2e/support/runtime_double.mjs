@@ -387,9 +387,13 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
         if (frames.stopped) return;
         if (pageSwapped.test(e.message)) return frames.lost.push(e.message);
         // A document just committed has no picture until it is first drawn;
-        // its first frame, not come yet, brings the next.
+        // its first frame, not come yet, brings the next. A commit heard
+        // while the capture ran is one too: the commit is heard late (at the
+        // document's first event or call), so a frame since may still be the
+        // old document's.
         const committed = view.events.findLast((x) => x.event === 'committed');
-        if (noPicture.test(e.message) && committed && !(frames.paintedMs >= committed.atMs)) {
+        if (noPicture.test(e.message) && committed &&
+          (committed.atMs >= started || !(frames.paintedMs >= committed.atMs))) {
           return frames.lost.push(e.message);
         }
         // What the page was doing, for a capture that never came back.
