@@ -18,4 +18,11 @@ if [ "${2:-}" = "--gtest_list_tests" ]; then
   wine_retried "list the tests of $(basename "$1")" wine_answered -- wine "$@"
   exit
 fi
-exec wine "$@"
+# A test program that ends in failure is named with its exit code and time,
+# so that one which Wine ended before it could print anything still says how.
+started=$(date +%s%N)
+rc=0
+wine "$@" || rc=$?
+[ "$rc" -eq 0 ] ||
+  echo "wine-run: $(basename "$1") exited with $rc after $((($(date +%s%N) - started) / 1000000)) ms" >&2
+exit "$rc"
