@@ -177,7 +177,9 @@ test('a host serves, scripts and talks to its page through the double, refuses f
     // window.open and window.close go to the host.
     await page.evaluate(() => window.open('popup.html'));
     await probe.line('new-window https://probe.test/popup.html');
-    assert.ok(driver.log.some((m) => m.op === 'newWindowAnswer' && m.handled === true));
+    // The probe says so from its handler; the DLL answers the driver after it.
+    await until('the host\'s answer to the new window', () =>
+      driver.log.some((m) => m.op === 'newWindowAnswer' && m.handled === true), 10000);
     await page.evaluate(() => window.close());
     await probe.line('window-close');
 
