@@ -7,7 +7,9 @@
 # suites that share something across the prefix lock it by name:
 #   display         the Xvfb screen, its pointer and keyboard focus: xdotool
 #                   answers the first visible window with the title, and keys
-#                   go to the window under the pointer
+#                   go to the window under the pointer; a test that shows a
+#                   window of its own (the licence viewer) takes it too, or
+#                   the keys meant for another test's window can land there
 #   webview2        Edge Update's client records, which one suite asserts are
 #                   absent while another writes them (the stand-in bootstrapper)
 #   launcher        running launcher copies (tests wait until none runs), the
@@ -24,7 +26,7 @@ set(tesmarind_suite_locks
   "WindowPrerequisiteUi=display"
   "DetectWebView2Registry=webview2"
   "ShellTest=launcher,desktop-shell"
-  "ShellAccessWin=desktop-shell,launcher"
+  "ShellAccessWin=desktop-shell,launcher,display"
   "ProcessListWin=launcher"
   "ProgramRunner=launcher"
   "InstallerRun=launcher")
