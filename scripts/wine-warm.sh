@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the prefix's Wine server (persistent), its background services and
-# its desktop, detached from the caller's pipes: services that a program starts itself
-# inherit its output, and whoever reads that output (CTest's test discovery, a
-# test's pipe) waits for them until its time limit. Runs in the caller's Wine
+# its desktop, detached from the caller's pipes: services that a program
+# starts itself inherit its output, and whoever reads that output (CTest's
+# test discovery, a test's pipe) waits for them until its time limit. Runs in the caller's Wine
 # environment (scripts/wine-env.sh sourced, or WINEPREFIX set). A server that
 # already runs for the prefix answers 2 at once and has its services already.
 # A fresh server's first command now and then answers nothing: the start
