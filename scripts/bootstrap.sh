@@ -10,6 +10,7 @@ debs=(
   googletest libbenchmark-dev                                   # tests (built from source), benchmarks
   libssl-dev libsodium-dev zlib1g-dev nlohmann-json3-dev
   wine wine64 xvfb xdotool imagemagick nsis                     # running and looking at the program
+  wine64-preloader                                              # reserves Wine's fixed addresses first (see below)
   chromium python3-fonttools python3-brotli python3-pil         # browser tests, page font and artwork
   curl openssl                                                  # test certificates, download benchmark
   libcurl4-openssl-dev                                          # the publisher tool's preflight requests
@@ -18,6 +19,12 @@ debs=(
   clang-format-16                                               # the one code format
   locales                                                       # a Turkish locale for the ASCII helpers' test
 )
+
+# Without wine64-preloader, Wine reserves its fixed addresses only after the C
+# library has set up its heap, which starts at a random place up to 1 GiB
+# above the loader: about 1 start in 15,000 found the heap over the shared
+# user data page (0x7ffe0000) and ended at once with exit code 1 and, with
+# WINEDEBUG=-all, no message ("failed to map the shared user data: c0000018").
 
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
