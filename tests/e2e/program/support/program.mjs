@@ -417,6 +417,7 @@ export async function winePids(exeName) {
 // its own. `release` gives the proxy to the test release host; `env` adds
 // variables; `locale` is the web view's language.
 export async function launchSetup({ release, env = {}, locale = 'en-US', program = exe } = {}) {
+  releaseOfRun = release ?? null;
   const runtime = await startRuntimeDouble({ locale });
   const childEnv = {
     ...process.env, TESMARIND_BUILD: build, WINEPREFIX_OVERRIDE: prefix, ...runtime.env,
@@ -450,14 +451,20 @@ export async function launchSetup({ release, env = {}, locale = 'en-US', program
   };
 }
 
+// The release host of the program started last, whose log a stuck page's
+// failure quotes (a download that stalls shows on the page only as a state).
+let releaseOfRun = null;
+
 export const stateOf = (page) => page.evaluate(() => document.getElementById('app').dataset.state);
-// Waits for the page's state `name`; a timeout names what the page shows instead.
+// Waits for the page's state `name`; a timeout names what the page shows
+// instead, and what the release host heard last.
 export async function waitState(page, name, timeout = 60000) {
   try {
     await page.waitForFunction((n) => document.getElementById('app').dataset.state === n, name, { timeout, polling: 100 });
   } catch (e) {
     const shown = await screenOf(page).catch((f) => f.message);
-    throw new Error(`the page did not reach '${name}' within ${timeout} ms; it shows ${JSON.stringify(shown)}`);
+    const heard = releaseOfRun ? `; the release host's last log lines: ${JSON.stringify(releaseOfRun.host.log.slice(-6))}` : '';
+    throw new Error(`the page did not reach '${name}' within ${timeout} ms; it shows ${JSON.stringify(shown)}${heard}`);
   }
 }
 
