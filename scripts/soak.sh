@@ -41,8 +41,7 @@ t=$(now)
 scripts/bootstrap.sh >"$soak/bootstrap.log" 2>&1 || { echo "soak: bootstrap failed ($soak/bootstrap.log)" >&2; exit 1; }
 export TESMARIND_BUILD="$root/build/windows"
 source scripts/wine-env.sh
-if ! { cmake --preset windows && cmake --build --preset windows -j "$jobs"; } >"$soak/windows-build.log" 2>&1; then
-  tail -n 40 "$soak/windows-build.log"
+if ! windows_build "$soak/windows-build.log"; then
   echo "soak: windows build failed" >&2
   exit 1
 fi
@@ -56,12 +55,7 @@ else
 fi
 tier_done release-check "$t"
 
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-  return 0
-}
-trap cleanup EXIT
+trap wine_cleanup EXIT
 source scripts/xvfb.sh || { echo "soak: no X display" >&2; exit 1; }
 
 for ((round = 1; round <= rounds; round++)); do

@@ -55,11 +55,9 @@ export TESMARIND_BUILD="$root/build/windows"
 source scripts/wine-env.sh
 t=$(now)
 windows_built=0
-if cmake --preset windows >build/logs/windows-configure.log 2>&1 &&
-   cmake --build --preset windows -j "$jobs" >build/logs/windows-build.log 2>&1; then
+if windows_build build/logs/windows-build.log; then
   windows_built=1
 else
-  tail -n 40 build/logs/windows-configure.log build/logs/windows-build.log
   fail_build "windows build failed"
 fi
 tier_done "windows build" "$t"
@@ -71,9 +69,7 @@ start_background_builds
 
 cleanup() {
   stop_background_builds
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-  return 0
+  wine_cleanup
 }
 trap cleanup EXIT
 

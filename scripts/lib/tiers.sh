@@ -12,6 +12,21 @@ now() { date +%s.%N; }
 tier_line() { awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN { printf "tier %s: %.0f s\n", n, b - a }'; }
 tier_done() { tier_line "$1" "$2" "$(now)"; }
 
+# windows_build LOG: configures and builds the Windows preset with $jobs jobs,
+# its output in LOG; on failure shows LOG's end and returns non-zero.
+windows_build() {
+  { cmake --preset windows && cmake --build --preset windows -j "$jobs"; } >"$1" 2>&1 && return 0
+  tail -n 40 "$1"
+  return 1
+}
+
+# wine_cleanup: ends the prefix's Wine server and the run's X server, if any.
+wine_cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  return 0
+}
+
 # Adds CTest's own counts ("NN% tests passed, F tests failed out of T") to the totals.
 count_ctest() {
   local line t f
