@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "net/body_pump.hpp"
 #include "net/checked_get.hpp"
@@ -59,6 +60,21 @@ std::vector<nlohmann::json> logLines(const std::string& marker) {
   return out;
 }
 
+// A failed request's text with the release host's last log lines, which
+// tell how far a stalled request came (which proxy, tunnel or answer).
+template <class Error>
+std::string failed(const Error& e) {
+  std::istringstream in(readFile(statePath("log.jsonl")));
+  std::vector<std::string> last;
+  for (std::string line; std::getline(in, line);) {
+    last.push_back(line);
+    if (last.size() > 6) last.erase(last.begin());
+  }
+  std::string out = text(e) + "\nthe release host's last log lines:";
+  for (const auto& line : last) out += "\n  " + line;
+  return out;
+}
+
 std::string uniqueMarker() {
   std::random_device r;
   return "id" + std::to_string(r()) + std::to_string(GetTickCount64());
@@ -93,7 +109,7 @@ TEST_F(HttpClientWin, StatusesHeadersAndNoRedirectFollowed) {
   auto client = buildHttpClient(viaProxy(connectProxy()));
   const std::string base = "https://releases.tesmarind.test/test/";
   auto echo = client->get(base + "echo");
-  ASSERT_TRUE(echo) << text(echo.error());
+  ASSERT_TRUE(echo) << failed(echo.error());
   EXPECT_EQ(echo->status, 200);
   const auto request = nlohmann::json::parse(readAll(*echo));
   EXPECT_EQ(request["headers"]["user-agent"], "TesmarindSetup/0.1.0");
@@ -101,7 +117,7 @@ TEST_F(HttpClientWin, StatusesHeadersAndNoRedirectFollowed) {
 
   for (int status : {206, 304, 404, 500}) {
     auto r = client->get(base + "status/" + std::to_string(status));
-    ASSERT_TRUE(r) << text(r.error());
+    ASSERT_TRUE(r) << failed(r.error());
     EXPECT_EQ(r->status, status);
   }
   auto redirect = client->get(base + "status/302?location=/elsewhere/x");
@@ -119,11 +135,11 @@ TEST_F(HttpClientWin, CheckedRequestsFetchTheRelease) {
   auto client = buildHttpClient(viaProxy(connectProxy()));
   const std::string release = "https://releases.tesmarind.test/tesmarind/launcher/releases";
   auto feed = getChecked(*client, release + "/latest/download/latest.yml");
-  ASSERT_TRUE(feed) << text(feed.error());
+  ASSERT_TRUE(feed) << failed(feed.error());
   EXPECT_EQ(readAll(*feed), readFile(statePath("release/latest.yml")));
   // The installer answers with a redirect to the download domain, which is followed.
   auto installer = getChecked(*client, release + "/download/v1.2.3/Tesmarind%20Launcher%20Setup%201.2.3.exe");
-  ASSERT_TRUE(installer) << text(installer.error());
+  ASSERT_TRUE(installer) << failed(installer.error());
   EXPECT_EQ(readAll(*installer), readFile(statePath("installer.bin")));
 }
 
@@ -132,7 +148,7 @@ TEST_F(HttpClientWin, StalledBodyTimesOutAtTheReceiver) {
   // The stall is long enough that a loaded machine still sees the gap: the
   // first bytes may reach this loop seconds after the server sent them.
   auto r = client->get("https://releases.tesmarind.test/test/stall/1000/10");
-  ASSERT_TRUE(r) << text(r.error());
+  ASSERT_TRUE(r) << failed(r.error());
   auto receiver = pumpBody(std::move(r->body));
   std::size_t got = 0;
   while (got < 1000) {
@@ -151,7 +167,7 @@ TEST_F(HttpClientWin, DroppingTheReceiverClosesTheConnection) {
   auto client = buildHttpClient(viaProxy(connectProxy()));
   const std::string marker = uniqueMarker();
   auto r = client->get("https://releases.tesmarind.test/test/endless?" + marker);
-  ASSERT_TRUE(r) << text(r.error());
+  ASSERT_TRUE(r) << failed(r.error());
   {
     auto receiver = pumpBody(std::move(r->body));
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(std::holds_alternative<PumpChunk>(receiver.receive(10s)));
@@ -189,7 +205,7 @@ TEST_F(HttpClientWin, HttpsProxyFromTheEnvironmentIsUsed) {
   auto client = buildHttpClient();
   const std::string marker = uniqueMarker();
   auto r = client->get("https://objects.dl.tesmarind.test/test/echo?" + marker);
-  ASSERT_TRUE(r) << text(r.error());
+  ASSERT_TRUE(r) << failed(r.error());
   EXPECT_EQ(r->status, 200);
   const auto tunnels = logLines("\"server\":\"connect\"");
   ASSERT_FALSE(tunnels.empty());
@@ -203,7 +219,7 @@ TEST_F(HttpClientWin, AllProxyWinsAndSocks5IsBridged) {
   auto client = buildHttpClient();
   const std::string marker = uniqueMarker();
   auto r = client->get("https://objects.dl.tesmarind.test/test/echo?" + marker);
-  ASSERT_TRUE(r) << text(r.error());
+  ASSERT_TRUE(r) << failed(r.error());
   EXPECT_EQ(r->status, 200);
   EXPECT_FALSE(readAll(*r).empty());
   const auto socks = logLines("\"server\":\"socks\"");
@@ -217,7 +233,7 @@ TEST_F(HttpClientWin, Socks4aAndSocks4) {
   {
     auto client = buildHttpClient(viaProxy("socks4a://127.0.0.1:" + std::to_string(host().socks)));
     auto r = client->get("https://releases.tesmarind.test/test/status/204");
-    ASSERT_TRUE(r) << text(r.error());
+    ASSERT_TRUE(r) << failed(r.error());
     EXPECT_EQ(r->status, 204);
     EXPECT_EQ(logLines("\"server\":\"socks\"").back()["version"], "4a");
   }
@@ -225,7 +241,7 @@ TEST_F(HttpClientWin, Socks4aAndSocks4) {
     // SOCKS4 carries only addresses: the target is resolved here.
     auto client = buildHttpClient(viaProxy("socks4://127.0.0.1:" + std::to_string(host().socks)));
     auto r = client->get("https://localhost:" + std::to_string(host().https) + "/test/status/204");
-    ASSERT_TRUE(r) << text(r.error());
+    ASSERT_TRUE(r) << failed(r.error());
     EXPECT_EQ(r->status, 204);
     EXPECT_EQ(logLines("\"server\":\"socks\"").back()["version"], 4);
   }
@@ -238,7 +254,7 @@ TEST_F(HttpClientWin, NoProxyHostsAreReachedDirectly) {
   {
     const auto before = tunnels();
     auto r = buildHttpClient()->get(url + uniqueMarker());
-    ASSERT_TRUE(r) << text(r.error());
+    ASSERT_TRUE(r) << failed(r.error());
     EXPECT_EQ(tunnels(), before + 1) << "without NO_PROXY the proxy carries it";
   }
   SetEnvironmentVariableW(L"NO_PROXY", L"example.invalid, localhost");
@@ -246,7 +262,7 @@ TEST_F(HttpClientWin, NoProxyHostsAreReachedDirectly) {
     const auto before = tunnels();
     const std::string marker = uniqueMarker();
     auto r = buildHttpClient()->get(url + marker);
-    ASSERT_TRUE(r) << text(r.error());
+    ASSERT_TRUE(r) << failed(r.error());
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(tunnels(), before);
     EXPECT_FALSE(logLines(marker).empty());
