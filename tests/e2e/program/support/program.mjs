@@ -55,8 +55,9 @@ export const wine = (args, options) => inPrefix('wine', args, options);
 // three times. Wine has now and then ended such a command at once with no
 // output, most often right after the prefix's server restarted (`cmd /c
 // echo` printed nothing, `reg import` failed without a message, `reg query`
-// answered nothing while the program ran); the commands given here are safe
-// to repeat. Each retry is logged (TESMARIND_RETRY_LOG), so a rising rate
+// answered nothing while the program ran; one cause was a missing
+// wine64-preloader, which scripts/bootstrap.sh installs); the commands given
+// here are safe to repeat. Each retry is logged (TESMARIND_RETRY_LOG), so a rising rate
 // shows. Never for the program under test. `run` runs wine in another
 // prefix than the tests' one.
 export async function wineRetried(what, args, accept = (r) => r.code === 0, { run = wine, timeoutMs } = {}) {
@@ -462,10 +463,30 @@ export async function waitState(page, name, timeout = 60000) {
   try {
     await page.waitForFunction((n) => document.getElementById('app').dataset.state === n, name, { timeout, polling: 100 });
   } catch (e) {
-    const shown = await screenOf(page).catch((f) => f.message);
-    const heard = releaseOfRun ? `; the release host's last log lines: ${JSON.stringify(releaseOfRun.host.log.slice(-6))}` : '';
-    throw new Error(`the page did not reach '${name}' within ${timeout} ms; it shows ${JSON.stringify(shown)}${heard}`);
+    throw new Error(`the page did not reach '${name}' within ${timeout} ms; ${await whereItStands(page)}`);
   }
+}
+
+// What the page shows, what the release host heard last and where the
+// program's threads are, for a run that did not come where a test waited.
+async function whereItStands(page) {
+  const shown = await screenOf(page).catch((f) => f.message);
+  const heard = releaseOfRun ? `; the release host's last log lines: ${JSON.stringify(releaseOfRun.host.log.slice(-6))}` : '';
+  return `it shows ${JSON.stringify(shown)}${heard}; ${await saveStacks('TesmarindSetup.exe')}`;
+}
+
+// The backtraces of every thread of the running program `exeName`, from
+// winedbg attached to it, in a file of build/artifacts.
+async function saveStacks(exeName) {
+  const listed = await wine(['winedbg', '--command', 'info process'], { timeoutMs: 30000 });
+  const line = listed.stdout.split('\n').find((l) => l.toLowerCase().includes(`'${exeName.toLowerCase()}'`));
+  const id = line?.match(/[0-9a-f]{8}/i)?.[0];
+  if (!id) return `no thread stacks: ${exeName} does not run`;
+  const dump = await wine(['winedbg', '--command', 'bt all', `0x${id}`], { timeoutMs: 60000 });
+  const file = join(root, 'build', 'artifacts', `stacks-${exeName}-${Date.now()}.txt`);
+  await mkdir(dirname(file), { recursive: true });
+  await writeFile(file, `${dump.stdout}${dump.stderr}`);
+  return `the threads' stacks are in ${file}`;
 }
 
 // The page's English text of `key` ('installer.error'), filled as the page fills it.
@@ -578,8 +599,13 @@ export async function startHeldInstall(release, upTo) {
   try {
     const page = await pageAt(setup, 'welcome');
     await page.click('#btn-primary');
-    if (upTo === 'installer') await until('the launcher\'s installer to run', installerRuns, 90000, 100);
-    else await waitState(page, upTo, 60000);
+    if (upTo === 'installer') {
+      await until('the launcher\'s installer to run', installerRuns, 90000, 100).catch(async (error) => {
+        throw new Error(`${error.message}; ${await whereItStands(page)}`);
+      });
+    } else {
+      await waitState(page, upTo, 60000);
+    }
     return { setup, page, hold, end };
   } catch (error) {
     await end();
