@@ -8,7 +8,7 @@ import {
   sharedScene, pageAt, resetPrefix, launchSetup, waitState, until, sleep, within,
   regQuery, uninstallKey, installLauncher, startProgram, endProgram, screenOf, pageText, recordEvents,
   eventsOf, installerTransfers, workFolders, winPath, fixtures, scenarioFolder,
-  keysOnProgramWindow, installerHold,
+  keysOnProgramWindow, installerHold, waitDownloadProgress,
 } from './support/program.mjs';
 import { scenario } from '../support/limits.mjs';
 
@@ -97,8 +97,7 @@ scenario('a download cancelled from the cancel question leaves no work folder an
     const page = await pageAt(setup, 'welcome');
     await recordEvents(page);
     await page.click('#btn-primary');
-    await page.waitForFunction(() => window.__seen.some((e) => e.event === 'progress' && e.data.transferred > 0),
-      null, { timeout: 60000, polling: 100 });
+    await waitDownloadProgress(page);
     assert.equal((await workFolders()).length, 1, 'the download has its work folder');
 
     await page.click('#btn-close');
@@ -140,8 +139,7 @@ scenario('closing the window during a download ends the program at once and dele
     const page = await pageAt(setup, 'welcome');
     await recordEvents(page);
     await page.click('#btn-primary');
-    await page.waitForFunction(() => window.__seen.some((e) => e.event === 'progress' && e.data.transferred > 0),
-      null, { timeout: 60000, polling: 100 });
+    await waitDownloadProgress(page);
     await keysOnProgramWindow('alt+F4');
     // The close waits at most 3 s for the run; the process then ends, long
     // before the download would have.

@@ -515,6 +515,13 @@ export const recordEvents = (page) => page.evaluate(() => {
   return window.__TESMARIND__.listen('installer:event', (p) => window.__seen.push({ event: p.event, data: p.data }));
 });
 export const eventsOf = (page) => page.evaluate(() => window.__seen);
+// Waits until the recorded events show bytes of the installer arrived.
+export async function waitDownloadProgress(page, timeout = 60000) {
+  await page.waitForFunction(() => window.__seen.some((e) => e.event === 'progress' && e.data.transferred > 0),
+    null, { timeout, polling: 100 }).catch(async (error) => {
+    throw new Error(`no download progress within ${timeout} ms (${error.message}); ${await whereItStands(page)}`);
+  });
+}
 
 // The program's native window (titled like the launcher) is visible on the X display.
 export async function nativeWindowShown() {
