@@ -57,9 +57,9 @@ export const wine = (args, options) => inPrefix('wine', args, options);
 // echo` printed nothing, `reg import` failed without a message, `reg query`
 // answered nothing while the program ran; one cause was a missing
 // wine64-preloader, which scripts/bootstrap.sh installs); the commands given
-// here are safe to repeat. Each retry is logged (TESMARIND_RETRY_LOG), so a rising rate
-// shows. Never for the program under test. `run` runs wine in another
-// prefix than the tests' one.
+// here are safe to repeat. Each retry is logged (TESMARIND_RETRY_LOG), so a
+// rising rate shows. Never for the program under test. `run` runs wine in
+// another prefix than the tests' one.
 export async function wineRetried(what, args, accept = (r) => r.code === 0, { run = wine, timeoutMs } = {}) {
   const attempts = [];
   for (let attempt = 0; attempt < 3; attempt++) {
