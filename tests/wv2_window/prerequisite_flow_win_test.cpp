@@ -33,6 +33,28 @@ void forgetRuntime() {
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, clientKey, KEY_WOW64_32KEY, 0);
 }
 
+// The first visible top-level window of this process with the given title,
+// or null: found in-process, so each box is told from the next by its handle.
+HWND visibleWindowTitled(const std::wstring& title) {
+  struct Search {
+    const std::wstring& title;
+    HWND found = nullptr;
+  } search{title};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        wchar_t text[64] = {};
+        GetWindowTextW(window, text, 64);
+        if (owner != GetCurrentProcessId() || !IsWindowVisible(window) || s.title != text) return TRUE;
+        s.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 void setEnv(const wchar_t* name, const std::string& value) {
   SetEnvironmentVariableW(name, value.empty() ? nullptr : toWide(value).c_str());
 }
@@ -215,21 +237,31 @@ TEST_F(PrerequisiteFlowWin, WithoutWindowMessageBoxesAsk) {
   standIn("-", 1603);
   setEnv(L"TESMARIND_STANDIN_DELAY_MS", "");
   std::atomic<bool> done{false};
-  std::vector<std::string> keys = {"Return", "Escape"};  // OK, then Cancel on the failure
+  std::atomic<bool> gaveUp{false};
+  const std::vector<std::string> keys = {"Return", "Escape"};  // OK, then Cancel on the failure
   std::thread driver([&] {
+    // A loaded machine can take long to show a box, so the driver looks for as
+    // long as the flow runs. Past its bound it closes every box left so the
+    // flow still ends and the test fails with a reason, not at CTest's limit.
+    const auto giveUpAt = std::chrono::steady_clock::now() + 150s;
+    const auto late = [&] { return std::chrono::steady_clock::now() > giveUpAt; };
     for (const auto& key : keys) {
-      bool shown = false;
-      for (int i = 0; i < 80 && !shown && !done; ++i) {
-        shown = test::runOnHost("xdotool search --onlyvisible --name 'Tesmarind Launcher' >/dev/null") == 0;
-        if (!shown) std::this_thread::sleep_for(250ms);
-      }
-      if (!shown) return;
+      HWND box = nullptr;
+      while (!done && !late() && !(box = visibleWindowTitled(L"Tesmarind Launcher")))
+        std::this_thread::sleep_for(250ms);
+      if (!box) break;
       std::this_thread::sleep_for(300ms);
       test::runOnHost("xdotool " + test::mousemoveToScreenCentre() + " sleep 0.2 key " + key);
-      for (int i = 0; i < 40; ++i) {
-        if (test::runOnHost("xdotool search --onlyvisible --name 'Tesmarind Launcher' >/dev/null") != 0) break;
-        std::this_thread::sleep_for(250ms);
+      while (!done && !late() && IsWindow(box) && IsWindowVisible(box)) std::this_thread::sleep_for(250ms);
+    }
+    // Past the bound, every box left is asked to close: a message box closed
+    // so returns its Cancel (or its only) button, and the flow ends.
+    while (!done) {
+      if (late()) {
+        gaveUp = true;
+        if (HWND box = visibleWindowTitled(L"Tesmarind Launcher")) PostMessageW(box, WM_CLOSE, 0, 0);
       }
+      std::this_thread::sleep_for(250ms);
     }
   });
   const std::vector<std::byte> broken(10, std::byte{1});
@@ -237,6 +269,7 @@ TEST_F(PrerequisiteFlowWin, WithoutWindowMessageBoxesAsk) {
       prerequisiteFlow(WebView2Missing{}, UiLanguage::English, base, PrereqAssets{broken, broken}, bootstrapper);
   done = true;
   driver.join();
+  EXPECT_FALSE(gaveUp) << "a message box was not answered within 150 s; the driver closed it";
   EXPECT_EQ(outcome, PrerequisiteOutcome::GaveUp);
   EXPECT_EQ(runs().size(), 1u);  // OK ran one attempt, Cancel ended the flow
   EXPECT_FALSE(workFoldersLeft());
