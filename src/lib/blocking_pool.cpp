@@ -1,6 +1,8 @@
 #include "lib/blocking_pool.hpp"
 
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace tesmarind {
 
@@ -14,12 +16,19 @@ BlockingPool::~BlockingPool() {
   const bool allEnded = state_->exited.wait_for(lock, stopWait_, [this] { return state_->alive == 0; });
   auto threads = std::move(threads_);
   lock.unlock();
-  for (auto& t : threads) {
-    if (allEnded)
-      t.join();
-    else
-      t.detach();  // still in a long body; it ends on its own, or with the process
+  if (allEnded) {
+    for (auto& t : threads) t.join();
+    return;
   }
+  // Some thread is still in a long body; it ends on its own, or with the
+  // process. The threads are kept, not detached: one that has just left its
+  // work may not have finished exiting, and MinGW's winpthreads recycles the
+  // record of such a thread on detach and clears it again in its exit, by then
+  // another thread's (see thread_start.cpp).
+  static std::mutex keptMutex;
+  static auto* const kept = new std::vector<std::thread>();
+  const std::lock_guard keep(keptMutex);
+  for (auto& t : threads) kept->push_back(std::move(t));
 }
 
 void BlockingPool::post(std::function<void()> task) {
