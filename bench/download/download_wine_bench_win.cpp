@@ -16,9 +16,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "common/handles_win.hpp"
+#include "common/thread_start.hpp"
 #include "common/wide_win.hpp"
 #include "feed/release_info.hpp"
 #include "feed/release_urls.hpp"
@@ -41,12 +45,48 @@ PROCESS_MEMORY_COUNTERS memory() {
 
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
+// The pump threads of the bench's own transfers, each holding a handle to
+// itself, so that the bench can wait for them to end before it ends. Wine 8
+// ends a process by signalling every thread its server still counts, and a
+// thread that is already in its own exit then crashes the whole process
+// (SIGSEGV, exit code 139) after every result was printed; the last pump ends
+// just as the bench does. Any thread.
+class PumpThreads {
+ public:
+  tesmarind::ThreadStarter starter() {
+    return [this](tesmarind::ThreadWork work) {
+      return tesmarind::startThread([this, work = std::move(work)]() mutable {
+        HANDLE self = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
+        {
+          const std::lock_guard lock(mutex_);
+          threads_.emplace_back(self);
+        }
+        work();
+      });
+    };
+  }
+  // True when every pump started so far has ended within the time.
+  bool waitForAll(DWORD milliseconds) {
+    const std::lock_guard lock(mutex_);
+    for (const auto& thread : threads_)
+      if (!thread || WaitForSingleObject(thread.get(), milliseconds) != WAIT_OBJECT_0) return false;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<tesmarind::UniqueHandle> threads_;
+};
+
+PumpThreads pumps;
+
 // Reads a response body to its end through the pump and drops the bytes;
 // the number of bytes, or nothing on any failure.
 std::optional<std::uint64_t> drain(tesmarind::Result<tesmarind::HttpResponse, tesmarind::FetchError> response) {
   using namespace tesmarind;
   if (!response || response->status != 200) return std::nullopt;
-  auto receiver = pumpBody(std::move(response->body));
+  auto receiver = pumpBody(std::move(response->body), pumps.starter());
   std::uint64_t bytes = 0;
   for (;;) {
     auto message = receiver.receive(std::chrono::seconds(10));
@@ -123,5 +163,9 @@ int wmain(int argc, wchar_t** argv) {
       "above_idle_mib %.1f\nreports %llu\ntransport_seconds %.3f\n",
       seconds, mib(release.size) / seconds, mib(idle), mib(sampled), mib(processPeak),
       mib(std::max(sampled, processPeak) - idle), static_cast<unsigned long long>(reports), transport);
+  if (!pumps.waitForAll(10000)) {
+    std::fprintf(stderr, "a pump thread did not end within 10 s\n");
+    return 1;
+  }
   return 0;
 }
