@@ -1,8 +1,6 @@
 #include "lib/blocking_pool.hpp"
 
-#include <mutex>
 #include <system_error>
-#include <vector>
 
 namespace tesmarind {
 
@@ -15,20 +13,20 @@ BlockingPool::~BlockingPool() {
   state_->wake.notify_all();
   const bool allEnded = state_->exited.wait_for(lock, stopWait_, [this] { return state_->alive == 0; });
   auto threads = std::move(threads_);
-  lock.unlock();
   if (allEnded) {
+    state_->released = true;
+    state_->exited.notify_all();
+    lock.unlock();
     for (auto& t : threads) t.join();
     return;
   }
-  // Some thread is still in a long body; it ends on its own, or with the
-  // process. The threads are kept, not detached: one that has just left its
-  // work may not have finished exiting, and MinGW's winpthreads recycles the
-  // record of such a thread on detach and clears it again in its exit, by then
-  // another thread's (see thread_start.cpp).
-  static std::mutex keptMutex;
-  static auto* const kept = new std::vector<std::thread>();
-  const std::lock_guard keep(keptMutex);
-  for (auto& t : threads) kept->push_back(std::move(t));
+  // Some body is still running; it ends on its own, or with the process. Every
+  // worker is detached before it may return (see work()).
+  lock.unlock();
+  for (auto& t : threads) t.detach();
+  lock.lock();
+  state_->released = true;
+  state_->exited.notify_all();
 }
 
 void BlockingPool::post(std::function<void()> task) {
@@ -73,6 +71,11 @@ void BlockingPool::work(const std::shared_ptr<State>& state) {
   }
   --state->alive;
   state->exited.notify_all();
+  // A worker returns only once the pool has decided to join or detach it.
+  // MinGW's winpthreads recycles the record of a thread that returned before
+  // its pthread_detach while that thread is still exiting, and the exit then
+  // clears the record again, by then another thread's (see thread_start.cpp).
+  state->exited.wait(lock, [&] { return state->released; });
 }
 
 }  // namespace tesmarind

@@ -39,6 +39,7 @@ class BlockingPool {
     std::size_t idle = 0;
     std::size_t alive = 0;
     bool stopping = false;
+    bool released = false;  // the destructor has joined or detached every worker
   };
   static void work(const std::shared_ptr<State>& state);
 
