@@ -250,9 +250,14 @@ TEST_F(PrerequisiteFlowWin, WithoutWindowMessageBoxesAsk) {
       while (!done && !late() && !(box = visibleWindowTitled(L"Tesmarind Launcher")))
         std::this_thread::sleep_for(250ms);
       if (!box) break;
-      std::this_thread::sleep_for(300ms);
-      test::runOnHost("xdotool " + test::mousemoveToScreenCentre() + " sleep 0.2 key " + key);
-      while (!done && !late() && IsWindow(box) && IsWindowVisible(box)) std::this_thread::sleep_for(250ms);
+      // A key that came before the box had the focus is lost: it is pressed
+      // again while the same box stays up.
+      const auto up = [&] { return IsWindow(box) && IsWindowVisible(box); };
+      while (!done && !late() && up()) {
+        std::this_thread::sleep_for(300ms);
+        test::runOnHost("xdotool " + test::mousemoveToScreenCentre() + " sleep 0.2 key " + key);
+        for (int i = 0; i < 20 && !done && up(); ++i) std::this_thread::sleep_for(250ms);
+      }
     }
     // Past the bound, every box left is asked to close: a message box closed
     // so returns its Cancel (or its only) button, and the flow ends.
