@@ -53,6 +53,7 @@ function bounded(promise, ms, what) {
 const documentGone = /Execution context was destroyed|Cannot find context with specified id|frame was detached|Inspected target navigated/i;
 const pageSwapped = /Not attached to an active page/i;
 const noPicture = /Unable to capture screenshot/i;
+const noPictureLimitMs = 2000;
 const navigationOutcome = /net::ERR_|interrupted by another navigation|frame was detached/i;
 
 // What every page sees before any of the host's document-creation scripts:
@@ -355,7 +356,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     if (view.frames) return;
     const frames = view.frames = {
       inFlight: false, next: null, capturing: false, again: false, sent: 0, sentAt: 0, shownMs: [], stopped: false, lost: [],
-      paintedMs: 0,
+      paintedMs: 0, noPictureSince: 0, retry: null,
     };
     view.cdp.on('Page.screencastFrame', (frame) => {
       bounded(view.cdp.send('Page.screencastFrameAck', { sessionId: frame.sessionId }), actionLimitMs, 'screencastFrameAck')
@@ -380,7 +381,10 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
     frames.capturing = true;
     const started = Date.now();
     screenshot(view)
-      .then((png) => { if (!frames.stopped) offerFrame(view, png); })
+      .then((png) => {
+        frames.noPictureSince = 0;
+        if (!frames.stopped) offerFrame(view, png);
+      })
       .catch((e) => {
         // While a navigation swaps the page's renderer a screenshot finds no
         // page; the new document's first change brings the next picture.
@@ -396,11 +400,26 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
           (committed.atMs >= started || !(frames.paintedMs >= committed.atMs))) {
           return frames.lost.push(e.message);
         }
+        // Chromium also has no picture for a moment after a frame it reported
+        // (seen 7 and 23 ms after a commit, the page drawn once): the capture
+        // is taken again every 50 ms, and counts as failed only when there is
+        // still no picture after 2 s.
+        if (noPicture.test(e.message)) {
+          frames.noPictureSince ||= started;
+          if (Date.now() - frames.noPictureSince < noPictureLimitMs) {
+            frames.lost.push(e.message);
+            clearTimeout(frames.retry);
+            frames.retry = setTimeout(() => { if (!frames.stopped) captureFrame(view); }, 50);
+            frames.retry.unref();
+            return;
+          }
+        }
         // What the page was doing, for a capture that never came back.
         const b = view.bounds;
         record(view.env, view, 'frames', new Error(`${e.message} (capture started ${Date.now() - started} ms ago, ` +
           `${committed ? `${started - committed.atMs} ms after the last commit` : 'before any commit'}, ` +
-          `bounds ${b?.width}x${b?.height} at ${b?.scale}, ${frames.sent} frames sent)`));
+          `bounds ${b?.width}x${b?.height} at ${b?.scale}, ${frames.sent} frames sent` +
+          `${frames.noPictureSince ? `, no picture for ${Date.now() - frames.noPictureSince} ms` : ''})`));
       })
       .finally(() => {
         frames.capturing = false;
@@ -429,6 +448,7 @@ export async function startRuntimeDouble({ locale = 'en-US', limits = {} } = {})
 
   function stopFrames(view) {
     if (!view.frames) return;
+    clearTimeout(view.frames.retry);
     view.frames.stopped = true;
     view.frames.next = null;
   }
