@@ -13,20 +13,15 @@ BlockingPool::~BlockingPool() {
   state_->wake.notify_all();
   const bool allEnded = state_->exited.wait_for(lock, stopWait_, [this] { return state_->alive == 0; });
   auto threads = std::move(threads_);
-  if (allEnded) {
-    state_->released = true;
-    state_->exited.notify_all();
-    lock.unlock();
-    for (auto& t : threads) t.join();
-    return;
-  }
-  // Some body is still running; it ends on its own, or with the process. Every
-  // worker is detached before it may return (see work()).
-  lock.unlock();
-  for (auto& t : threads) t.detach();
-  lock.lock();
+  // Some body may still be running; it ends on its own, or with the process.
+  // Every worker is joined or detached before it may return (see work()).
+  if (!allEnded)
+    for (auto& t : threads) t.detach();
   state_->released = true;
   state_->exited.notify_all();
+  lock.unlock();
+  for (auto& t : threads)
+    if (t.joinable()) t.join();
 }
 
 void BlockingPool::post(std::function<void()> task) {
