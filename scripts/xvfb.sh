@@ -11,17 +11,39 @@ if [ -n "${TESMARIND_DISPLAY:-}" ]; then
 else
   command -v Xvfb >/dev/null || { echo "xvfb.sh: Xvfb is not installed (scripts/bootstrap.sh installs it)" >&2; return 1; }
   unset DISPLAY
+  # A display is taken while the process its lock names lives. A server that
+  # was killed (SIGKILL, a session's hard end) leaves its lock and socket
+  # behind; Xvfb takes such a stale pair over itself, so skipping every lock
+  # would lose a number for good with each killed run until none was left.
+  # A socket without a lock is left alone: a server makes its lock first.
+  display_taken() {
+    local pid
+    if [ -e "/tmp/.X$1-lock" ]; then
+      pid=$({ tr -dc "0-9" <"/tmp/.X$1-lock"; } 2>/dev/null)
+      [ -z "$pid" ] || [ -d "/proc/$pid" ]
+    else
+      [ -e "/tmp/.X11-unix/X$1" ]
+    fi
+  }
   for n in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    display_taken "$n" && continue
     Xvfb ":$n" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
+    # Ready once the lock names this Xvfb and the display answers: a stale
+    # socket is there before the server has replaced it, and another run may
+    # have taken the same number between the check and the start (this Xvfb
+    # then exits).
+    xvfb_ready=""
     for _ in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
+      if [ "$({ tr -dc "0-9" <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$xvfb_pid" ] &&
+         DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        xvfb_ready=1
+        break
+      fi
       sleep 0.1
     done
-    # Another run may have taken the same number between the check and the start.
-    if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    if [ -n "$xvfb_ready" ]; then
       export DISPLAY=":$n"
       break
     fi
