@@ -16,10 +16,12 @@ else
   # behind; Xvfb takes such a stale pair over itself, so skipping every lock
   # would lose a number for good with each killed run until none was left.
   # A socket without a lock is left alone: a server makes its lock first.
+  # The pid an X server wrote into the lock of display N (empty if none).
+  lock_pid() { { tr -dc "0-9" <"/tmp/.X$1-lock"; } 2>/dev/null; }
   display_taken() {
     local pid
     if [ -e "/tmp/.X$1-lock" ]; then
-      pid=$({ tr -dc "0-9" <"/tmp/.X$1-lock"; } 2>/dev/null)
+      pid=$(lock_pid "$1")
       [ -z "$pid" ] || [ -d "/proc/$pid" ]
     else
       [ -e "/tmp/.X11-unix/X$1" ]
@@ -36,7 +38,7 @@ else
     xvfb_ready=""
     for _ in $(seq 50); do
       kill -0 "$xvfb_pid" 2>/dev/null || break
-      if [ "$({ tr -dc "0-9" <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$xvfb_pid" ] &&
+      if [ "$(lock_pid "$n")" = "$xvfb_pid" ] &&
          DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
         xvfb_ready=1
         break
